@@ -1,0 +1,62 @@
+#include "machine/file_io.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+FileReadResult file_read_whole(const char* path, uint8_t* buffer, size_t capacity, size_t* size) {
+    *size = 0;
+    // Non-blocking so that a FIFO without a writer cannot hang the open.
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return FILE_READ_MISSING;
+    struct stat info;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        return FILE_READ_NOT_REGULAR;
+    }
+    if (info.st_size < 0 || static_cast<unsigned long long>(info.st_size) > capacity) {
+        close(fd);
+        return FILE_READ_TOO_LONG;
+    }
+    // The file may change under us: read until end of file, never past capacity,
+    // and refuse it when it grew beyond.
+    size_t total = 0;
+    for (;;) {
+        if (total == capacity) {
+            uint8_t probe;
+            ssize_t extra = read(fd, &probe, 1);
+            close(fd);
+            if (extra != 0) return extra < 0 ? FILE_READ_ERROR : FILE_READ_TOO_LONG;
+            break;
+        }
+        ssize_t got = read(fd, buffer + total, capacity - total);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            close(fd);
+            return FILE_READ_ERROR;
+        }
+        if (got == 0) {
+            close(fd);
+            break;
+        }
+        total += static_cast<size_t>(got);
+    }
+    *size = total;
+    return FILE_READ_OK;
+}
+
+int file_write_replace(const char* path, const uint8_t* data, size_t size) {
+    char temp[4096];
+    int length = std::snprintf(temp, sizeof temp, "%s.tmp", path);
+    if (length < 0 || static_cast<size_t>(length) >= sizeof temp) return 0;
+    FILE* file = std::fopen(temp, "wb");
+    if (!file) return 0;
+    bool ok = std::fwrite(data, 1, size, file) == size;
+    ok = std::fflush(file) == 0 && ok;
+    ok = std::fclose(file) == 0 && ok;
+    if (ok && std::rename(temp, path) == 0) return 1;
+    std::remove(temp);
+    return 0;
+}
