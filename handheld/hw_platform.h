@@ -23,6 +23,12 @@ struct HwPlatform {
     int (*system)(const char* command);
     // Replaces the process with `path`, argument list { arg0 } alone.
     int (*execl)(const char* path, const char* arg0);
+    // The menu program is started from its own directory, and only once the
+    // change into it has succeeded.
+    int (*chdir)(const char* path);
+    // Closes every open stdio stream before the process is replaced; a host
+    // keeps its own recording files out of this.
+    int (*fcloseall)();
 
     // Registers of the 64 KB window that hw_init mapped at `window`, by byte offset.
     uint16_t (*reg_read16)(volatile void* window, uint32_t offset);
