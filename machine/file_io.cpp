@@ -6,7 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-FileReadResult file_read_whole(const char* path, uint8_t* buffer, size_t capacity, size_t* size) {
+namespace {
+
+FileReadResult read_file(const char* path, uint8_t* buffer, size_t capacity, size_t* size,
+                         bool longer_allowed) {
     *size = 0;
     // Non-blocking so that a FIFO without a writer cannot hang the open.
     int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -16,35 +19,39 @@ FileReadResult file_read_whole(const char* path, uint8_t* buffer, size_t capacit
         close(fd);
         return FILE_READ_NOT_REGULAR;
     }
-    if (info.st_size < 0 || static_cast<unsigned long long>(info.st_size) > capacity) {
+    if (!longer_allowed && static_cast<unsigned long long>(info.st_size) > capacity) {
         close(fd);
         return FILE_READ_TOO_LONG;
     }
-    // The file may change under us: read until end of file, never past capacity,
-    // and refuse it when it grew beyond.
+    // The file may change while it is read: never read past capacity, and
+    // refuse it when it has grown beyond.
+    FileReadResult result = FILE_READ_OK;
     size_t total = 0;
-    for (;;) {
-        if (total == capacity) {
-            uint8_t probe;
-            ssize_t extra = read(fd, &probe, 1);
-            close(fd);
-            if (extra != 0) return extra < 0 ? FILE_READ_ERROR : FILE_READ_TOO_LONG;
-            break;
-        }
+    while (total < capacity) {
         ssize_t got = read(fd, buffer + total, capacity - total);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            close(fd);
-            return FILE_READ_ERROR;
-        }
-        if (got == 0) {
-            close(fd);
-            break;
-        }
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) result = FILE_READ_ERROR;
+        if (got <= 0) break;
         total += static_cast<size_t>(got);
     }
-    *size = total;
-    return FILE_READ_OK;
+    if (result == FILE_READ_OK && total == capacity && !longer_allowed) {
+        uint8_t probe;
+        ssize_t extra = read(fd, &probe, 1);
+        if (extra != 0) result = extra < 0 ? FILE_READ_ERROR : FILE_READ_TOO_LONG;
+    }
+    close(fd);
+    if (result == FILE_READ_OK) *size = total;
+    return result;
+}
+
+}  // namespace
+
+FileReadResult file_read_whole(const char* path, uint8_t* buffer, size_t capacity, size_t* size) {
+    return read_file(path, buffer, capacity, size, false);
+}
+
+FileReadResult file_read_start(const char* path, uint8_t* buffer, size_t capacity, size_t* size) {
+    return read_file(path, buffer, capacity, size, true);
 }
 
 int file_write_replace(const char* path, const uint8_t* data, size_t size) {

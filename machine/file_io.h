@@ -18,6 +18,8 @@ enum FileReadResult {
 // Reads the regular file `path` into `buffer` (at most `capacity` bytes) and
 // puts its length in `size`. A file longer than `capacity` is not read.
 FileReadResult file_read_whole(const char* path, uint8_t* buffer, size_t capacity, size_t* size);
+// The same, but a longer file gives its first `capacity` bytes.
+FileReadResult file_read_start(const char* path, uint8_t* buffer, size_t capacity, size_t* size);
 
 // Writes `size` bytes to "<path>.tmp", then renames it over `path`: 1 when the
 // whole file is in place, 0 on any error (the old file, if any, stays).

@@ -4,6 +4,7 @@
 // V and H counters.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 constexpr int VDP_VRAM_BYTES = 16384;
@@ -42,13 +43,24 @@ extern VdpState vdp;
 // V counter tables by display * 4 + height_mode; NTSC 262 entries, PAL 313.
 extern const uint8_t* const vcount_tables[8];
 constexpr int VDP_HCOUNT_ENTRIES = 342;
-extern const uint8_t hcount_table[VDP_HCOUNT_ENTRIES];
+extern const std::array<uint8_t, VDP_HCOUNT_ENTRIES> hcount_table;
 
 void vdp_port_write(int port, int value);     // Master System: data (even), control (odd)
 void vdp_port_write_gg(int port, int value);  // Game Gear: CRAM written in 16-bit words
 int vdp_port_read(int port);                  // data (even) or status (odd)
 int vdp_counter_read(int port);               // V counter (even) or H counter (odd)
 void vdp_register_write(int reg, int value);
+
+// What registers 0 to 2 make of the display: its height, the height mode and
+// the name table's base, with the mode bits.
+struct VdpMode {
+    uint8_t height;
+    uint8_t height_mode;
+    uint8_t display_mode;
+    int32_t name_table_base;
+};
+VdpMode vdp_mode_of(const uint8_t* regs);
+// Applies vdp_mode_of to the record, the viewport and the other modes' bases.
 void vdp_update_mode();
 void vdp_reset();
 void vdp_start();
