@@ -65,5 +65,22 @@ class FmAChipTest : public ::testing::Test {
 
     FmASlot* slot(int n) { return chip->slots[n]; }
 
+    // Freezes a carrier at full envelope level with a fixed phase index and
+    // total attenuation, its modulator silent: the channel then outputs
+    // fm_a_db_to_linear[wave[index] + attenuation] on every sample. The
+    // carrier's instrument must be sustained and free of tremolo.
+    static void hold_carrier(FmAChannel* ch, uint32_t attenuation, uint32_t index) {
+        FmASlot* car = ch->carrier;
+        car->env_state = FM_A_ENV_HOLD;
+        car->env_phase = 0;
+        car->env_step = 0;
+        car->total_attenuation = attenuation;
+        car->phase = index << 9;
+        car->phase_step = 0;
+        ch->modulator->env_state = FM_A_ENV_DONE;
+        ch->modulator->output[0] = 0;
+        ch->modulator->feedback_value = 0;
+    }
+
     FmAChip* chip = nullptr;
 };
