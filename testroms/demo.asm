@@ -248,19 +248,31 @@ tile_not_title:
 tile_not_stripe:
     cp 3
     jr nz, tile_not_sky
-    ld a, c                     ; a star where (5c + 3row) mod 8 = 0
+    ld a, (ROW)                 ; a star where the row's mask has column c set
+    sub 3
     add a, a
     add a, a
-    add a, c
     ld e, a
-    ld a, (ROW)
-    ld d, a
-    add a, a
-    add a, d
+    ld a, c
+    rrca
+    rrca
+    rrca
+    and 3
     add a, e
+    ld e, a
+    ld d, 0
+    ld hl, star_mask
+    add hl, de
+    ld a, c
     and 7
+    ld e, (hl)
+    inc a
+star_bit:
+    rrc e                       ; bit c & 7 into carry
+    dec a
+    jr nz, star_bit
     ld a, TILE_SKY
-    ret nz
+    ret nc
     ld a, TILE_STAR
     ret
 tile_not_sky:
@@ -530,6 +542,19 @@ ball:
 row_kinds:
     db 0, 1, 2, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 4
     db 5, 5, 5, 5, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6
+
+; Stars of the ten sky rows, four bytes of column bits each (bit 0 leftmost).
+star_mask:
+    db 0x04, 0x80, 0x10, 0x02
+    db 0x00, 0x21, 0x00, 0x40
+    db 0x40, 0x00, 0x08, 0x01
+    db 0x01, 0x08, 0x00, 0x20
+    db 0x00, 0x40, 0x82, 0x00
+    db 0x10, 0x02, 0x00, 0x08
+    db 0x00, 0x00, 0x40, 0x81
+    db 0x22, 0x10, 0x00, 0x00
+    db 0x00, 0x01, 0x20, 0x04
+    db 0x08, 0x00, 0x04, 0x40
 
 ; "TOLVERN DEMO" centred on the band (T=1 O=2 L=3 V=4 E=5 R=6 N=7 D=8 M=9).
 title_text:
