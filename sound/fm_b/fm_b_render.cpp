@@ -1,0 +1,242 @@
+// Sample generation: LFOs, operators, rhythm voices, envelopes, phases, noise.
+#include "sound/fm_b/fm_b_internal.h"
+#include "sound/fm_b/fm_b_tables.h"
+
+// Percussion slots of the chip last rendered.
+static FmBSlot* fm_b_high_hat;
+static FmBSlot* fm_b_snare_drum;
+static FmBSlot* fm_b_tom_tom;
+static FmBSlot* fm_b_top_cymbal;
+
+static const uint32_t TREMOLO_LENGTH = 210u << 24;
+
+// Envelope attenuation of a slot; the tremolo deepens it when AM is set.
+static inline uint32_t slot_env(const FmBSlot& slot, uint32_t am) {
+    return (uint32_t)slot.scaled_level + (uint32_t)slot.volume + (am & slot.tremolo_mask);
+}
+
+// One operator: the waveform gives a level index, the envelope moves it down
+// the level table (32 entries per envelope unit).
+static inline int32_t operator_out(const FmBSlot& slot, uint32_t env, uint32_t x) {
+    const uint32_t p = (uint32_t)fm_b_sine_table[slot.wave + ((x >> 16) & 1023)] + 32 * env;
+    return p < FM_B_LEVEL_ENTRIES ? fm_b_level_table[p] : 0;
+}
+
+// A two-operator channel; returns the carrier's output. The carrier is
+// modulated by the modulator's output of the previous sample, the modulator
+// by the sum of its two latest outputs.
+static inline int32_t channel_out(FmBChannel& channel, uint32_t am) {
+    FmBSlot& mod = channel.slots[0];
+    FmBSlot& car = channel.slots[1];
+    const int32_t feedback_sum = mod.modulator_history[0] + mod.modulator_history[1];
+    mod.modulator_history[0] = mod.modulator_history[1];
+    mod.modulator_history[1] = 0;
+    const int32_t pm_in = mod.modulator_history[0];
+    const uint32_t mod_env = slot_env(mod, am);
+    if (mod_env < FM_B_SILENT_ENV) {
+        const int32_t f = mod.feedback_shift ? feedback_sum << mod.feedback_shift : 0;
+        mod.modulator_history[1] =
+            operator_out(mod, mod_env, (mod.phase & 0xFFFF0000u) + (uint32_t)f);
+    }
+    const uint32_t car_env = slot_env(car, am);
+    if (car_env >= FM_B_SILENT_ENV) return 0;
+    return operator_out(car, car_env, (car.phase & 0xFFFF0000u) + ((uint32_t)pm_in << 17));
+}
+
+static inline int32_t voice_out(const FmBSlot& slot, uint32_t am, uint32_t x) {
+    const uint32_t env = slot_env(slot, am);
+    return env < FM_B_SILENT_ENV ? operator_out(slot, env, x) : 0;
+}
+
+// The five drums. High hat, snare drum and top cymbal take fixed waveform
+// positions chosen from bits of the high-hat and cymbal phases and the noise.
+static int32_t rhythm_out(FmBChip* chip, uint32_t am) {
+    const uint32_t noise = chip->noise_register & 1;
+    int32_t sum = 2 * channel_out(chip->channels[6], am);
+
+    const uint32_t h = fm_b_high_hat->phase >> 16;
+    const uint32_t c = fm_b_top_cymbal->phase >> 16;
+    const bool r1 = (((h >> 2) ^ (h >> 7)) | (h >> 3)) & 1;
+    const bool c35 = ((c >> 3) | (c >> 5)) & 1;
+
+    uint32_t ph = r1 ? 0x234 : 0xD0;
+    if (c35) ph = 0x234;
+    if (noise) ph = (ph & 0x200) ? 0x2D0 : 0x34;
+    sum += 2 * voice_out(*fm_b_high_hat, am, ph << 16);
+
+    ph = (h & 0x100) ? 0x200 : 0x100;
+    if (noise) ph ^= 0x100;
+    sum += 2 * voice_out(*fm_b_snare_drum, am, ph << 16);
+
+    sum += 2 * voice_out(*fm_b_tom_tom, am, fm_b_tom_tom->phase);
+
+    ph = (r1 || c35) ? 0x300 : 0x100;
+    sum += 2 * voice_out(*fm_b_top_cymbal, am, ph << 16);
+    return sum;
+}
+
+static inline int16_t limit(int32_t v) {
+    if (v > 32767) return 32767;
+    if (v < -32768) return -32768;
+    return (int16_t)v;
+}
+
+// True when a rate of this shift steps on this tick; inc is its increment.
+static inline bool rate_step(uint32_t ticks, uint8_t shift, uint8_t row, int32_t& inc) {
+    if (ticks & ((1u << shift) - 1)) return false;
+    inc = fm_b_envelope_steps[row + ((ticks >> shift) & 7)];
+    return true;
+}
+
+static void envelope_step(FmBSlot& slot, const FmBChannel& channel, uint32_t ticks,
+                          bool releases) {
+    int32_t inc;
+    switch (slot.state) {
+    case FM_B_ENV_DUMP:
+        if (!rate_step(ticks, slot.dump_shift, slot.dump_row, inc)) break;
+        slot.volume += inc;
+        if (slot.volume >= 255) {
+            slot.volume = 255;
+            slot.state = FM_B_ENV_ATTACK;
+            slot.phase = 0;
+        }
+        break;
+    case FM_B_ENV_ATTACK:
+        // Exponential attack: the step shrinks as the level rises.
+        if (!rate_step(ticks, slot.attack_shift, slot.attack_row, inc)) break;
+        slot.volume += (inc * ~slot.volume) >> 2;
+        if (slot.volume <= 0) {
+            slot.volume = 0;
+            slot.state = FM_B_ENV_DECAY;
+        }
+        break;
+    case FM_B_ENV_DECAY:
+        if (!rate_step(ticks, slot.decay_shift, slot.decay_row, inc)) break;
+        slot.volume += inc;
+        if ((uint32_t)slot.volume >= slot.sustain_level) slot.state = FM_B_ENV_SUSTAIN;
+        break;
+    case FM_B_ENV_SUSTAIN:
+        // A percussive tone keeps fading at its release rate while keyed.
+        if (slot.sustained_tone) break;
+        if (!rate_step(ticks, slot.release_shift, slot.release_row, inc)) break;
+        slot.volume += inc;
+        if (slot.volume > 255) slot.volume = 255;
+        break;
+    case FM_B_ENV_RELEASE: {
+        if (!releases) break;
+        const bool own_rate = slot.sustained_tone && !channel.sustain_flag;
+        const uint8_t shift = own_rate ? slot.release_shift : slot.hold_release_shift;
+        const uint8_t row = own_rate ? slot.release_row : slot.hold_release_row;
+        if (!rate_step(ticks, shift, row, inc)) break;
+        slot.volume += inc;
+        if (slot.volume >= 255) {
+            slot.volume = 255;
+            slot.state = FM_B_ENV_OFF;
+        }
+        break;
+    }
+    default: break;
+    }
+}
+
+// One envelope tick for all slots. Melody modulators do not release: they
+// keep their level while the carrier fades; in rhythm mode the drum
+// modulators of channels 6 to 8 do.
+static void envelope_tick(FmBChip* chip, bool rhythm) {
+    const uint32_t ticks = chip->envelope_ticks;
+    for (int c = 0; c < FM_B_CHANNELS; c++) {
+        FmBChannel& channel = chip->channels[c];
+        envelope_step(channel.slots[0], channel, ticks, rhythm && c >= 6);
+        envelope_step(channel.slots[1], channel, ticks, true);
+    }
+}
+
+// Vibrato moves the doubled F-number by a few steps. Near the top of the
+// F-number range it passes 0x3FF; the step is then taken one block up from
+// the halved value, where it belongs, instead of wrapping to a tiny F-number.
+static inline uint32_t vibrato_step(const FmBChip* chip, uint32_t pitch_word, int offset) {
+    const int doubled = 2 * (int)(pitch_word & 0x1FF) + offset;
+    const int block = (int)(pitch_word >> 9);
+    if (doubled <= 0x3FF) return chip->pitch_steps[doubled] >> (7 - block);
+    const uint32_t step = chip->pitch_steps[doubled >> 1];
+    return block < 7 ? step >> (6 - block) : step << 1;
+}
+
+static inline void advance_phase(FmBSlot& slot, const FmBChannel& channel, const FmBChip* chip,
+                                 uint32_t pm) {
+    if (!slot.vibrato_flag) {
+        slot.phase += slot.phase_step;
+        return;
+    }
+    const uint32_t bf = channel.pitch_word;
+    const int offset = fm_b_vibrato_table[pm + 8 * ((bf & 0x1C0) >> 6)];
+    if (offset == 0) slot.phase += slot.phase_step;
+    else slot.phase += vibrato_step(chip, bf, offset) * slot.multiplier;
+}
+
+static inline void advance_noise(FmBChip* chip) {
+    chip->noise_clock += chip->noise_clock_step;
+    uint32_t n = chip->noise_clock >> 16;
+    chip->noise_clock &= 0xFFFF;
+    while (n--) {
+        if (chip->noise_register & 1) chip->noise_register ^= 0x800302;
+        chip->noise_register >>= 1;
+    }
+}
+
+static void take_rhythm_slots(FmBChip* chip) {
+    fm_b_high_hat = &chip->channels[7].slots[0];
+    fm_b_snare_drum = &chip->channels[7].slots[1];
+    fm_b_tom_tom = &chip->channels[8].slots[0];
+    fm_b_top_cymbal = &chip->channels[8].slots[1];
+    fm_b_last_chip = chip;
+}
+
+void fm_b_render(int chip_number, int16_t* const* streams, int count) {
+    FmBChip* chip = fm_b_chip_at(chip_number);
+    if (!chip || count < 1) return;
+    if (chip != fm_b_last_chip) take_rhythm_slots(chip);
+    const bool rhythm = chip->rhythm & 0x20;
+    int16_t* melody_out = streams[0];
+    int16_t* rhythm_stream = streams[1];
+    FmBChannel* ch = chip->channels;
+
+    for (int i = 0; i < count; i++) {
+        int32_t fm_b_sums[2] = {0, 0};
+
+        chip->tremolo_pos += chip->tremolo_step;
+        if (chip->tremolo_pos >= TREMOLO_LENGTH) chip->tremolo_pos -= TREMOLO_LENGTH;
+        const uint32_t am = fm_b_tremolo_table[chip->tremolo_pos >> 24] >> 1;
+        chip->vibrato_pos += chip->vibrato_step;
+        const uint32_t pm = (chip->vibrato_pos >> 24) & 7;
+
+        fm_b_sums[0] += channel_out(ch[0], am);
+        fm_b_sums[0] += channel_out(ch[1], am);
+        fm_b_sums[0] += channel_out(ch[2], am);
+        fm_b_sums[0] += channel_out(ch[3], am);
+        fm_b_sums[0] += channel_out(ch[4], am);
+        fm_b_sums[0] += channel_out(ch[5], am);
+        if (rhythm) {
+            fm_b_sums[1] = rhythm_out(chip, am);
+        } else {
+            fm_b_sums[0] += channel_out(ch[6], am);
+            fm_b_sums[0] += channel_out(ch[7], am);
+            fm_b_sums[0] += channel_out(ch[8], am);
+        }
+        melody_out[i] = limit(fm_b_sums[0]);
+        rhythm_stream[i] = limit(fm_b_sums[1]);
+
+        chip->envelope_clock += chip->envelope_clock_step;
+        while (chip->envelope_clock >= chip->envelope_clock_period) {
+            chip->envelope_clock -= chip->envelope_clock_period;
+            chip->envelope_ticks++;
+            envelope_tick(chip, rhythm);
+        }
+
+        for (int c = 0; c < FM_B_CHANNELS; c++) {
+            advance_phase(ch[c].slots[0], ch[c], chip, pm);
+            advance_phase(ch[c].slots[1], ch[c], chip, pm);
+        }
+        advance_noise(chip);
+    }
+}
