@@ -4,12 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "handheld/hw_sound.h"
 #include "machine/machine.h"
 #include "sound/fm.h"
 #include "sound/psg.h"
-
-// Releases the sound thread (the hardware layer's sound ring).
-void hw_sound_pause(int paused);
 
 AudioState audio;
 

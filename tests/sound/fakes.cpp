@@ -66,6 +66,7 @@ int start_game(int rate, int fps, int display, int fm_setting, int fm_core) {
 void end_all_audio() {
     audio_shutdown();
     fm_stop();
+    for (int16_t* stream : audio.streams) std::free(stream);  // a test may have cleared enabled
     std::free(audio.line_sample_pos);
     std::memset(&audio, 0, sizeof audio);
     std::memset(&machine, 0, sizeof machine);

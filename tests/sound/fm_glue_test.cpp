@@ -2,6 +2,8 @@
 // which core a call reaches (none that was not built or failed to start).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -196,5 +198,60 @@ TEST(FmGlueCores, ChangingTheCoreBetweenGamesStopsTheOneThatRan) {
     EXPECT_EQ(b.count('a'), b_writes);
     EXPECT_EQ(a.calls.back().kind, 'a');
 }
+
+}  // namespace
+
+namespace {
+
+// The built cores behind the glue: a keyed note sounds in the melodic stream,
+// the rhythm stream stays silent, and a reset silences the note again.
+class FmRealCore : public ::testing::TestWithParam<int> {
+protected:
+    void TearDown() override { end_all_audio(); }
+};
+
+int peak(const int16_t* stream, int count) {
+    int m = 0;
+    for (int i = 0; i < count; i++) m = std::max(m, std::abs((int)stream[i]));
+    return m;
+}
+
+TEST_P(FmRealCore, AKeyedNoteSoundsUntilTheReset) {
+    const int code = GetParam();
+    if (!fm_cores[code]) GTEST_SKIP() << "FM core " << code << " is not in this build";
+    ASSERT_EQ(start_game(44100, 60, DISPLAY_NTSC, code, code), 1);
+    audio_reset();
+    if (code == FM_CORE_A) {
+        ASSERT_NE(fm_a_chip, nullptr);
+    }
+    const int spf = audio.samples_per_frame;
+    // Channel 0: instrument 1 at full volume, F-number 0x1AC, block 4, key on.
+    for (auto [reg, value] : {std::pair{0x30, 0x10}, {0x10, 0xAC}, {0x20, 0x19}}) {
+        fm_port_write(0, reg);
+        fm_port_write(1, value);
+    }
+    int melody = 0, rhythm = 0;
+    for (int frame = 0; frame < 4; frame++) {
+        for (int line = 0; line < audio.lines_per_frame; line++) audio_step_line(line);
+        melody = std::max(melody, peak(audio.streams[2], spf));
+        rhythm = std::max(rhythm, peak(audio.streams[3], spf));
+    }
+    EXPECT_GT(melody, 100);
+    EXPECT_EQ(rhythm, 0);
+
+    // A reset keys everything off; a few frames later the note has died away.
+    audio_reset();
+    for (int frame = 0; frame < 60; frame++)
+        for (int line = 0; line < audio.lines_per_frame; line++) audio_step_line(line);
+    EXPECT_LT(peak(audio.streams[2], spf), melody / 4);
+
+    audio_shutdown();
+    if (code == FM_CORE_A) {
+        EXPECT_EQ(fm_a_chip, nullptr);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cores, FmRealCore, ::testing::Values(FM_CORE_A, FM_CORE_B),
+                         [](const auto& info) { return info.param == FM_CORE_A ? "A" : "B"; });
 
 }  // namespace

@@ -68,61 +68,52 @@ PsgChip running_chip() {
     return psg_chip;
 }
 
-TEST(PsgState, BlocksWithValuesOutsideTheChipsRangesAreRefused) {
+// Values outside the chip's ranges are refused and leave the running chip as it
+// was; values the chip itself may hold are accepted.
+TEST(PsgState, BlocksAreCheckedAgainstTheChipsRanges) {
     const struct {
         const char* name;
-        std::function<void(PsgChip&)> spoil;
+        std::function<void(PsgChip&)> change;
+        bool accepted;
     } cases[] = {
-        {"tone period 0", [](PsgChip& c) { c.regs[0] = 0; }},
-        {"tone period above 10 bits", [](PsgChip& c) { c.regs[4] = 1024; }},
-        {"volume above 15", [](PsgChip& c) { c.regs[3] = 16; }},
-        {"noise volume above 15", [](PsgChip& c) { c.regs[7] = 0xFFFF; }},
-        {"noise control above 4 bits", [](PsgChip& c) { c.regs[6] = 16; }},
-        {"latch above 7", [](PsgChip& c) { c.latched_register = 8; }},
-        {"negative latch", [](PsgChip& c) { c.latched_register = -1; }},
-        {"volume table 2", [](PsgChip& c) { c.volume_table = 2; }},
-        {"noise period 0", [](PsgChip& c) { c.noise_period = 0; }},
-        {"noise period 48", [](PsgChip& c) { c.noise_period = 48; }},
-        {"clock fraction 1", [](PsgChip& c) { c.clock_frac = 1.0f; }},
-        {"negative clock fraction", [](PsgChip& c) { c.clock_frac = -0.25f; }},
-        {"clock fraction NaN", [](PsgChip& c) { c.clock_frac = std::nanf(""); }},
-        {"huge clock fraction", [](PsgChip& c) { c.clock_frac = 3e38f; }},
-        {"negative tone counter", [](PsgChip& c) { c.counters[1] = -30000; }},
-        {"edge level beyond full scale", [](PsgChip& c) { c.intermediate_pos[2] = 65537; }},
-        {"edge level far below", [](PsgChip& c) { c.intermediate_pos[0] = -2000000000; }},
-        {"sign 0", [](PsgChip& c) { c.polarity[0] = 0; }},
-        {"noise sign 5", [](PsgChip& c) { c.polarity[3] = 5; }},
+        {"tone period 0", [](PsgChip& c) { c.regs[0] = 0; }, false},
+        {"tone period above 10 bits", [](PsgChip& c) { c.regs[4] = 1024; }, false},
+        {"volume above 15", [](PsgChip& c) { c.regs[3] = 16; }, false},
+        {"noise volume above 15", [](PsgChip& c) { c.regs[7] = 0xFFFF; }, false},
+        {"noise control above 4 bits", [](PsgChip& c) { c.regs[6] = 16; }, false},
+        {"latch above 7", [](PsgChip& c) { c.latched_register = 8; }, false},
+        {"negative latch", [](PsgChip& c) { c.latched_register = -1; }, false},
+        {"volume table 2", [](PsgChip& c) { c.volume_table = 2; }, false},
+        {"noise period 0", [](PsgChip& c) { c.noise_period = 0; }, false},
+        {"noise period 48", [](PsgChip& c) { c.noise_period = 48; }, false},
+        {"clock fraction 1", [](PsgChip& c) { c.clock_frac = 1.0f; }, false},
+        {"negative clock fraction", [](PsgChip& c) { c.clock_frac = -0.25f; }, false},
+        {"clock fraction NaN", [](PsgChip& c) { c.clock_frac = std::nanf(""); }, false},
+        {"huge clock fraction", [](PsgChip& c) { c.clock_frac = 3e38f; }, false},
+        {"negative tone counter", [](PsgChip& c) { c.counters[1] = -30000; }, false},
+        {"edge level beyond full scale", [](PsgChip& c) { c.intermediate_pos[2] = 65537; }, false},
+        {"edge level far below", [](PsgChip& c) { c.intermediate_pos[0] = -2000000000; }, false},
+        {"sign 0", [](PsgChip& c) { c.polarity[0] = 0; }, false},
+        {"noise sign 5", [](PsgChip& c) { c.polarity[3] = 5; }, false},
+        {"tone period 1023", [](PsgChip& c) { c.regs[2] = 1023; }, true},
+        {"noise control 15", [](PsgChip& c) { c.regs[6] = 15; }, true},
+        {"follow tone 2", [](PsgChip& c) { c.noise_period = 128; }, true},
+        {"noise counter below 0", [](PsgChip& c) { c.counters[3] = -27; }, true},
+        {"any stereo byte", [](PsgChip& c) { c.stereo = 0x5A; }, true},
+        {"any shift register", [](PsgChip& c) { c.noise_shift = 0; }, true},
+        {"full-scale edge", [](PsgChip& c) { c.intermediate_pos[1] = -65536; }, true},
+        {"other clock step", [](PsgChip& c) { c.clocks_per_sample = 27.965197f; }, true},
     };
     for (const auto& c : cases) {
         PsgChip block = running_chip();
         ASSERT_TRUE(psg_context_valid(&block));
-        c.spoil(block);
-        EXPECT_FALSE(psg_context_valid(&block)) << c.name;
+        c.change(block);
+        EXPECT_EQ(psg_context_valid(&block) != 0, c.accepted) << c.name;
+        if (c.accepted) continue;
         PsgChip before = psg_chip;
         psg_restore(0, &block);
         EXPECT_EQ(0, std::memcmp(&before, &psg_chip, sizeof before)) << c.name;
         render(2000);  // the running chip is untouched and renders on
-    }
-}
-
-TEST(PsgState, ValuesTheChipMayHoldAreAccepted) {
-    const struct {
-        const char* name;
-        std::function<void(PsgChip&)> change;
-    } cases[] = {
-        {"tone period 1023", [](PsgChip& c) { c.regs[2] = 1023; }},
-        {"noise control 15", [](PsgChip& c) { c.regs[6] = 15; }},
-        {"follow tone 2", [](PsgChip& c) { c.noise_period = 128; }},
-        {"noise counter below 0", [](PsgChip& c) { c.counters[3] = -27; }},
-        {"any stereo byte", [](PsgChip& c) { c.stereo = 0x5A; }},
-        {"any shift register", [](PsgChip& c) { c.noise_shift = 0; }},
-        {"full-scale edge", [](PsgChip& c) { c.intermediate_pos[1] = -65536; }},
-        {"other clock step", [](PsgChip& c) { c.clocks_per_sample = 27.965197f; }},
-    };
-    for (const auto& c : cases) {
-        PsgChip block = running_chip();
-        c.change(block);
-        EXPECT_TRUE(psg_context_valid(&block)) << c.name;
     }
 }
 
