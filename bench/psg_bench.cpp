@@ -11,7 +11,8 @@ namespace {
 void start_song(int rate) {
     psg_init(0, 3579545, rate);
     const int bytes[] = {0x8E, 0x0F, 0x90, 0xA5, 0x1A, 0xB2, 0xC9, 0x03, 0xD4, 0xE4, 0xF1};
-    for (int b : bytes) psg_write(0, b);
+    for (int b : bytes)
+        psg_write(0, b);
     psg_set_stereo(0, 0xDB);
 }
 
@@ -51,6 +52,6 @@ void BM_PsgWholeFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_PsgWholeFrame)->Arg(22050)->Arg(44100);
 
-}  // namespace
+} // namespace
 
 BENCHMARK_MAIN();

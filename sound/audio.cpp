@@ -111,7 +111,9 @@ void audio_step_line(int line) {
     }
 }
 
-static int16_t saturate(int sum) { return (int16_t)std::clamp(sum, -32768, 32767); }
+static int16_t saturate(int sum) {
+    return (int16_t)std::clamp(sum, -32768, 32767);
+}
 
 void audio_mix_stereo(int16_t* out, int count) {
     if (count <= 0) return;
@@ -149,6 +151,10 @@ void fm_port_write(int is_data, int value) {
     if (audio.enabled && machine.fm_setting) fm_write(is_data, value);
 }
 
-int fm_detect_read() { return machine.fm_detect; }
+int fm_detect_read() {
+    return machine.fm_detect;
+}
 
-void fm_detect_write(int value) { machine.fm_detect = (uint8_t)value; }
+void fm_detect_write(int value) {
+    machine.fm_detect = (uint8_t)value;
+}

@@ -9,18 +9,18 @@
 enum { AUDIO_STREAMS = 4 };
 
 struct AudioState {
-    int* line_sample_pos;      // per scanline: stream position reached when it ends
+    int* line_sample_pos;            // per scanline: stream position reached when it ends
     int16_t* streams[AUDIO_STREAMS]; // one frame each; null while audio is stopped
-    int fm_core;               // FM_OFF, FM_CORE_A or FM_CORE_B; set by the front end
-    int enabled;               // 1 after a successful audio_init
-    int fps;                   // 50 or 60; set by the front end
-    int buffer_bytes;          // bytes of one stream
-    int samples_per_frame;     // sample_rate / fps
-    int sample_rate;           // Hz, 8000 to 48000; set by the front end
-    int samples_done;          // samples of the current frame already rendered
-    int fm_clock;              // Hz; set by the front end
-    int psg_clock;             // Hz; set by the front end
-    int lines_per_frame;       // 262 NTSC, 313 PAL
+    int fm_core;                     // FM_OFF, FM_CORE_A or FM_CORE_B; set by the front end
+    int enabled;                     // 1 after a successful audio_init
+    int fps;                         // 50 or 60; set by the front end
+    int buffer_bytes;                // bytes of one stream
+    int samples_per_frame;           // sample_rate / fps
+    int sample_rate;                 // Hz, 8000 to 48000; set by the front end
+    int samples_done;                // samples of the current frame already rendered
+    int fm_clock;                    // Hz; set by the front end
+    int psg_clock;                   // Hz; set by the front end
+    int lines_per_frame;             // 262 NTSC, 313 PAL
 };
 
 extern AudioState audio;

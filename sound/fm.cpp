@@ -32,7 +32,7 @@ static const FmCore* core_for(int code) {
 // The core chosen by audio.fm_core, only while its chip exists.
 static const FmCore* active_core() {
     return (running_core != FM_OFF && running_core == audio.fm_core) ? core_for(running_core)
-                                                                    : nullptr;
+                                                                     : nullptr;
 }
 
 void fm_start() {
@@ -42,7 +42,7 @@ void fm_start() {
     if (core->start(audio.fm_clock, audio.sample_rate))
         running_core = audio.fm_core;
     else
-        core->stop();  // releases whatever a failed start left behind
+        core->stop(); // releases whatever a failed start left behind
 }
 
 // Stops the core that actually runs, even when audio.fm_core has since been
@@ -77,11 +77,17 @@ void fm_write_register(int reg, int value) {
     fm_write(1, value);
 }
 
-void fm_regs_save(void* block) { std::memcpy(block, &fm_regs, sizeof fm_regs); }
+void fm_regs_save(void* block) {
+    std::memcpy(block, &fm_regs, sizeof fm_regs);
+}
 
-int fm_regs_size() { return (int)sizeof(FmRegisterFile); }
+int fm_regs_size() {
+    return (int)sizeof(FmRegisterFile);
+}
 
-void* fm_regs_ptr() { return &fm_regs; }
+void* fm_regs_ptr() {
+    return &fm_regs;
+}
 
 // Rhythm control first, then the user instrument, the F-number low bytes,
 // block, F-number high, key and sustain, and last instrument and volume.
@@ -94,6 +100,7 @@ void fm_regs_restore(const void* block) {
     if (!audio.enabled || !machine.fm_setting) return;
     uint8_t latch = fm_regs.address_latch;
     for (const auto& run : replay_runs)
-        for (int reg = run[0]; reg <= run[1]; reg++) fm_write_register(reg, fm_regs.regs[reg]);
+        for (int reg = run[0]; reg <= run[1]; reg++)
+            fm_write_register(reg, fm_regs.regs[reg]);
     fm_write(0, latch);
 }

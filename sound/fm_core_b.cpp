@@ -8,13 +8,21 @@ static bool core_b_start(int clock, int rate) {
     return true;
 }
 
-static void core_b_stop() { fm_b_shutdown(); }
+static void core_b_stop() {
+    fm_b_shutdown();
+}
 
-static void core_b_reset() { fm_b_reset(0); }
+static void core_b_reset() {
+    fm_b_reset(0);
+}
 
-static void core_b_render(int16_t* const pair[2], int count) { fm_b_render(0, pair, count); }
+static void core_b_render(int16_t* const pair[2], int count) {
+    fm_b_render(0, pair, count);
+}
 
-static void core_b_write_port(int is_data, int value) { fm_b_write_port(0, is_data, value); }
+static void core_b_write_port(int is_data, int value) {
+    fm_b_write_port(0, is_data, value);
+}
 
 const FmCore fm_core_b = {core_b_start, core_b_stop, core_b_reset, core_b_render,
                           core_b_write_port};

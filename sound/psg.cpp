@@ -15,7 +15,8 @@ static const int16_t volume_tables[2][16] = {
 static void reset_channels(PsgChip& c) {
     c.clock_frac = 0.0f;
     c.stereo = 0xFF;
-    for (int r = 0; r < 8; r++) c.regs[r] = (r & 1) ? 15 : 1;
+    for (int r = 0; r < 8; r++)
+        c.regs[r] = (r & 1) ? 15 : 1;
     c.latched_register = 0;
     c.noise_shift = 0x8000;
     c.noise_period = 16;
@@ -117,7 +118,8 @@ void psg_render(int chip, int16_t* const pair[2], int count) {
         c.clocks_this_sample = n;
         c.clock_frac = t - (float)n;
 
-        for (int j = 0; j < 3; j++) c.counters[j] = (int16_t)(c.counters[j] - n);
+        for (int j = 0; j < 3; j++)
+            c.counters[j] = (int16_t)(c.counters[j] - n);
         if (c.noise_period == 128)
             c.counters[3] = c.counters[2];
         else
@@ -149,7 +151,8 @@ void psg_render(int chip, int16_t* const pair[2], int count) {
             c.polarity[3] = (int8_t)-c.polarity[3];
             // Following tone 2, the counter is overwritten at the next sample.
             if (c.noise_period != 128)
-                c.counters[3] = (int16_t)(c.counters[3] + c.noise_period * (n / c.noise_period + 1));
+                c.counters[3] =
+                    (int16_t)(c.counters[3] + c.noise_period * (n / c.noise_period + 1));
             // The shift register steps on every second expiry.
             if (c.polarity[3] == 1) {
                 int input = (c.regs[6] & 4)
@@ -162,9 +165,13 @@ void psg_render(int chip, int16_t* const pair[2], int count) {
     psg_chip = c;
 }
 
-void* psg_context(int chip) { return chip == 0 ? &psg_chip : nullptr; }
+void* psg_context(int chip) {
+    return chip == 0 ? &psg_chip : nullptr;
+}
 
-int psg_context_size() { return (int)sizeof(PsgChip); }
+int psg_context_size() {
+    return (int)sizeof(PsgChip);
+}
 
 void psg_save(int chip, void* block) {
     if (chip != 0) return;
@@ -176,7 +183,7 @@ int psg_context_valid(const void* block) {
     std::memcpy(&c, block, sizeof c);
     if (c.volume_table != 0 && c.volume_table != 1) return 0;
     if (c.latched_register < 0 || c.latched_register > 7) return 0;
-    if (!(c.clock_frac >= 0.0f && c.clock_frac < 1.0f)) return 0;  // also refuses NaN
+    if (!(c.clock_frac >= 0.0f && c.clock_frac < 1.0f)) return 0; // also refuses NaN
     for (int j = 0; j < 3; j++) {
         int period = c.regs[2 * j];
         if (period < 1 || period > 1023) return 0;

@@ -15,13 +15,14 @@
 namespace {
 
 class Audio : public ::testing::Test {
-protected:
+  protected:
     FakeFmCore core;
     FakeCoreSlot slot{FM_CORE_A, core};
 };
 
 void run_frame() {
-    for (int line = 0; line < audio.lines_per_frame; line++) audio_step_line(line);
+    for (int line = 0; line < audio.lines_per_frame; line++)
+        audio_step_line(line);
 }
 
 // A PSG output that is a known constant on both sides: tone 0 with period 1.
@@ -35,15 +36,14 @@ TEST_F(Audio, RatesFrom8000To48000AreAccepted) {
     const struct {
         int rate;
         int result;
-    } cases[] = {{8000, 1}, {48000, 1}, {22050, 1}, {7999, 0}, {48001, 0},
+    } cases[] = {{8000, 1}, {48000, 1}, {22050, 1},   {7999, 0},   {48001, 0},
                  {0, 0},    {-8000, 0}, {INT_MIN, 0}, {INT_MAX, 0}};
     for (const auto& c : cases) {
         sound_pause_calls.clear();
         EXPECT_EQ(start_game(c.rate, 60, DISPLAY_NTSC, FM_OFF, FM_OFF), c.result) << c.rate;
         EXPECT_EQ(audio.enabled, c.result) << c.rate;
         // Only a started audio releases the sound thread.
-        EXPECT_EQ(sound_pause_calls, c.result ? std::vector<int>{0} : std::vector<int>{})
-            << c.rate;
+        EXPECT_EQ(sound_pause_calls, c.result ? std::vector<int>{0} : std::vector<int>{}) << c.rate;
     }
 }
 
@@ -53,7 +53,8 @@ TEST_F(Audio, LineTableBeginsAndEndsAsTheFrameDivides) {
     EXPECT_EQ(audio.buffer_bytes, 734);
     EXPECT_EQ(audio.lines_per_frame, 262);
     const int start[] = {0, 1, 2, 4, 5, 7};
-    for (int i = 0; i < 6; i++) EXPECT_EQ(audio.line_sample_pos[i], start[i]);
+    for (int i = 0; i < 6; i++)
+        EXPECT_EQ(audio.line_sample_pos[i], start[i]);
     EXPECT_EQ(audio.line_sample_pos[260], 364);
     EXPECT_EQ(audio.line_sample_pos[261], 365);
 
@@ -61,16 +62,15 @@ TEST_F(Audio, LineTableBeginsAndEndsAsTheFrameDivides) {
     EXPECT_EQ(audio.samples_per_frame, 882);
     EXPECT_EQ(audio.lines_per_frame, 313);
     const int pal[] = {0, 2, 5, 8, 11, 14};
-    for (int i = 0; i < 6; i++) EXPECT_EQ(audio.line_sample_pos[i], pal[i]);
+    for (int i = 0; i < 6; i++)
+        EXPECT_EQ(audio.line_sample_pos[i], pal[i]);
 }
 
 // For every accepted rate and both frame rates: the lines of one frame render
 // exactly samples_per_frame samples, contiguously, for the PSG and FM alike,
 // and the step never writes outside its streams (the sanitizer build checks).
 TEST_F(Audio, EveryRateFillsExactlyOneFrameAcrossTheLines) {
-    const struct {
-        int fps, display;
-    } frames[] = {{60, DISPLAY_NTSC}, {50, DISPLAY_PAL}};
+    const struct { int fps, display; } frames[] = {{60, DISPLAY_NTSC}, {50, DISPLAY_PAL}};
     for (const auto& f : frames) {
         for (int rate = 8000; rate <= 48000; rate++) {
             ASSERT_EQ(start_game(rate, f.fps, f.display, FM_CORE_A, FM_CORE_A), 1);
@@ -99,7 +99,8 @@ TEST_F(Audio, EveryRateFillsExactlyOneFrameAcrossTheLines) {
                 run_frame();
                 std::memset(audio.streams[0], 0, (size_t)audio.buffer_bytes);
                 run_frame();
-                for (int i = 0; i < spf; i++) ASSERT_EQ(audio.streams[0][i], 892) << rate;
+                for (int i = 0; i < spf; i++)
+                    ASSERT_EQ(audio.streams[0][i], 892) << rate;
             }
         }
     }
@@ -118,7 +119,8 @@ TEST_F(Audio, AtTheLowestRateSomeLinesRenderNothing) {
     audio_step_line(audio.lines_per_frame - 1);
     EXPECT_GT(empty_lines, 100);
     int total = 0;
-    for (const FakeFmCall& c : core.calls) total += c.kind == 'n' ? c.value : 0;
+    for (const FakeFmCall& c : core.calls)
+        total += c.kind == 'n' ? c.value : 0;
     EXPECT_EQ(total, 133);
 }
 
@@ -131,7 +133,7 @@ TEST_F(Audio, LinesOutsideTheFrameRenderNothing) {
     }
     audio_step_line(100);
     int done = audio.samples_done;
-    audio_step_line(313);  // a PAL frame loop over an NTSC audio set-up
+    audio_step_line(313); // a PAL frame loop over an NTSC audio set-up
     EXPECT_EQ(audio.samples_done, done);
     EXPECT_EQ(core.count('n'), 1);
 }
@@ -175,12 +177,12 @@ TEST_F(Audio, MixerAddsTheFmAverageAndHoldsAtThe16BitLimits) {
     ASSERT_EQ(start_game(44100, 60, DISPLAY_NTSC, FM_CORE_A, FM_CORE_A), 1);
     const MixCase cases[] = {
         {100, -200, 50, 30, 140, -160},
-        {0x7FFF, 0x7FFF, 1, 1, 0x7FFF, 0x7FFF},      // held, not wrapped to 0x8000
-        {0x7FFE, 0x7FFE, 1, 1, 0x7FFF, 0x7FFF},      // just fits
-        {-32768, -32768, -1, -1, -32768, -32768},    // held at the bottom
-        {-32767, 5, -1, -1, -32768, 4},              // just fits
-        {0, 0, -1, -1, -1, -1},                      // f = -1
-        {0, 0, -3, 0, -2, -2},                       // the average rounds down
+        {0x7FFF, 0x7FFF, 1, 1, 0x7FFF, 0x7FFF},   // held, not wrapped to 0x8000
+        {0x7FFE, 0x7FFE, 1, 1, 0x7FFF, 0x7FFF},   // just fits
+        {-32768, -32768, -1, -1, -32768, -32768}, // held at the bottom
+        {-32767, 5, -1, -1, -32768, 4},           // just fits
+        {0, 0, -1, -1, -1, -1},                   // f = -1
+        {0, 0, -3, 0, -2, -2},                    // the average rounds down
         {32000, -32000, 32767, 32767, 32767, 767},
         {-32000, 32000, -32768, -32768, -32768, -768},
         {0, 0, 32767, -32768, -1, -1},
@@ -189,8 +191,10 @@ TEST_F(Audio, MixerAddsTheFmAverageAndHoldsAtThe16BitLimits) {
         fill_streams(c);
         int16_t out[2];
         audio_mix_stereo(out, 1);
-        EXPECT_EQ(out[0], c.out_left) << c.psg_left << " + (" << c.fm_melody << ", " << c.fm_rhythm << ")";
-        EXPECT_EQ(out[1], c.out_right) << c.psg_right << " + (" << c.fm_melody << ", " << c.fm_rhythm << ")";
+        EXPECT_EQ(out[0], c.out_left)
+            << c.psg_left << " + (" << c.fm_melody << ", " << c.fm_rhythm << ")";
+        EXPECT_EQ(out[1], c.out_right)
+            << c.psg_right << " + (" << c.fm_melody << ", " << c.fm_rhythm << ")";
     }
 }
 
@@ -222,7 +226,7 @@ TEST_F(Audio, MixerInterleavesAWholeFrame) {
         ASSERT_EQ(out[2 * i], i);
         ASSERT_EQ(out[2 * i + 1], -i);
     }
-    EXPECT_EQ(out[2 * spf], 0x5555);  // nothing past count pairs
+    EXPECT_EQ(out[2 * spf], 0x5555); // nothing past count pairs
     audio_mix_stereo(out.data(), 0);
     audio_mix_stereo(out.data(), -3);
     EXPECT_EQ(out[0], 0);
@@ -231,11 +235,14 @@ TEST_F(Audio, MixerInterleavesAWholeFrame) {
 TEST_F(Audio, MixerPadsARequestLongerThanAFrameWithSilence) {
     ASSERT_EQ(start_game(8000, 60, DISPLAY_NTSC, FM_OFF, FM_OFF), 1);
     const int spf = audio.samples_per_frame;
-    for (int i = 0; i < spf; i++) audio.streams[0][i] = audio.streams[1][i] = 7;
+    for (int i = 0; i < spf; i++)
+        audio.streams[0][i] = audio.streams[1][i] = 7;
     std::vector<int16_t> out(2 * (spf + 50), 0x5555);
     audio_mix_stereo(out.data(), spf + 50);
-    for (int i = 0; i < 2 * spf; i++) ASSERT_EQ(out[i], 7);
-    for (int i = 2 * spf; i < 2 * (spf + 50); i++) ASSERT_EQ(out[i], 0);
+    for (int i = 0; i < 2 * spf; i++)
+        ASSERT_EQ(out[i], 7);
+    for (int i = 2 * spf; i < 2 * (spf + 50); i++)
+        ASSERT_EQ(out[i], 0);
 }
 
 TEST_F(Audio, ARefusedStartLeavesSilenceAndNoWork) {
@@ -245,9 +252,10 @@ TEST_F(Audio, ARefusedStartLeavesSilenceAndNoWork) {
     sound_pause_calls.clear();
     int starts = core.count('s');
     ASSERT_EQ(start_game(96000, 60, DISPLAY_NTSC, FM_CORE_A, FM_CORE_A), 0);
-    EXPECT_EQ(core.count('x'), 1);  // the running core was stopped
+    EXPECT_EQ(core.count('x'), 1); // the running core was stopped
     EXPECT_EQ(core.count('s'), starts);
-    for (const int16_t* s : audio.streams) EXPECT_EQ(s, nullptr);
+    for (const int16_t* s : audio.streams)
+        EXPECT_EQ(s, nullptr);
     EXPECT_TRUE(sound_pause_calls.empty());
 
     size_t calls = core.calls.size();
@@ -256,13 +264,15 @@ TEST_F(Audio, ARefusedStartLeavesSilenceAndNoWork) {
     psg_stereo_port_write(0x00);
     fm_port_write(0, 0x20);
     audio_reset();
-    for (int line = 0; line < 400; line++) audio_step_line(line);
+    for (int line = 0; line < 400; line++)
+        audio_step_line(line);
     EXPECT_EQ(0, std::memcmp(&psg_before, &psg_chip, sizeof psg_before));
     EXPECT_EQ(core.calls.size(), calls);
 
     std::vector<int16_t> out(2 * 882, 0x1234);
     audio_mix_stereo(out.data(), 882);
-    for (int16_t v : out) ASSERT_EQ(v, 0);
+    for (int16_t v : out)
+        ASSERT_EQ(v, 0);
 }
 
 TEST_F(Audio, FrameRateZeroIsRefused) {
@@ -274,14 +284,16 @@ TEST_F(Audio, ShutdownFreesTheStreamsAndKeepsAudioEnabled) {
     ASSERT_EQ(start_game(44100, 60, DISPLAY_NTSC, FM_CORE_A, FM_CORE_A), 1);
     audio_shutdown();
     EXPECT_EQ(audio.enabled, 1);
-    for (const int16_t* s : audio.streams) EXPECT_EQ(s, nullptr);
+    for (const int16_t* s : audio.streams)
+        EXPECT_EQ(s, nullptr);
     EXPECT_EQ(core.count('x'), 1);
     // Nothing runs in this interval, but a stray call must not write anywhere.
     audio_step_line(0);
     audio_step_line(261);
     std::vector<int16_t> out(8, 0x1234);
     audio_mix_stereo(out.data(), 4);
-    for (int16_t v : out) EXPECT_EQ(v, 0);
+    for (int16_t v : out)
+        EXPECT_EQ(v, 0);
 }
 
 TEST_F(Audio, ResetResetsThePsgAndTheCore) {
@@ -331,7 +343,7 @@ TEST_F(Audio, ANewGameStartsWithThePowerOnRegisterFile) {
 
 TEST_F(Audio, PsgSamplesPlayThroughTheMixer) {
     ASSERT_EQ(start_game(44100, 60, DISPLAY_NTSC, FM_OFF, FM_OFF), 1);
-    psg_port_write(0x8E);  // tone 0, period 0xFE: 440 Hz
+    psg_port_write(0x8E); // tone 0, period 0xFE: 440 Hz
     psg_port_write(0x0F);
     psg_port_write(0x90);
     run_frame();
@@ -346,4 +358,4 @@ TEST_F(Audio, PsgSamplesPlayThroughTheMixer) {
     EXPECT_GT(negative, 500);
 }
 
-}  // namespace
+} // namespace

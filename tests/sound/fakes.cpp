@@ -11,11 +11,14 @@
 MachineState machine;
 std::vector<int> sound_pause_calls;
 
-void hw_sound_pause(int paused) { sound_pause_calls.push_back(paused); }
+void hw_sound_pause(int paused) {
+    sound_pause_calls.push_back(paused);
+}
 
 int FakeFmCore::count(char kind) const {
     int n = 0;
-    for (const FakeFmCall& call : calls) n += call.kind == kind;
+    for (const FakeFmCall& call : calls)
+        n += call.kind == kind;
     return n;
 }
 
@@ -31,7 +34,8 @@ template <int Code> struct FakeEntry {
     static void reset() { fakes[Code]->calls.push_back({'r', 0, nullptr}); }
     static void render(int16_t* const pair[2], int count) {
         fakes[Code]->calls.push_back({'n', count, pair[0]});
-        for (int i = 0; i < count; i++) pair[0][i] = pair[1][i] = fakes[Code]->render_value;
+        for (int i = 0; i < count; i++)
+            pair[0][i] = pair[1][i] = fakes[Code]->render_value;
     }
     static void write_port(int is_data, int value) {
         fakes[Code]->calls.push_back({is_data ? 'd' : 'a', value, nullptr});
@@ -66,7 +70,8 @@ int start_game(int rate, int fps, int display, int fm_setting, int fm_core) {
 void end_all_audio() {
     audio_shutdown();
     fm_stop();
-    for (int16_t* stream : audio.streams) std::free(stream);  // a test may have cleared enabled
+    for (int16_t* stream : audio.streams)
+        std::free(stream); // a test may have cleared enabled
     std::free(audio.line_sample_pos);
     std::memset(&audio, 0, sizeof audio);
     std::memset(&machine, 0, sizeof machine);

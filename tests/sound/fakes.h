@@ -11,26 +11,26 @@
 extern std::vector<int> sound_pause_calls;
 
 struct FakeFmCall {
-    char kind;  // 's' start, 'x' stop, 'r' reset, 'n' render, 'a' address, 'd' data
-    int value;  // start: rate; render: count; port writes: the value
-    int16_t* first;  // render: the first stream pointer
+    char kind;      // 's' start, 'x' stop, 'r' reset, 'n' render, 'a' address, 'd' data
+    int value;      // start: rate; render: count; port writes: the value
+    int16_t* first; // render: the first stream pointer
 };
 
 struct FakeFmCore {
     std::vector<FakeFmCall> calls;
     bool start_succeeds = true;
-    int16_t render_value = 0;  // what render writes into both streams
+    int16_t render_value = 0; // what render writes into both streams
     int count(char kind) const;
 };
 
 // Installs the fake for an FM code in the glue's table, and takes it out again
 // (restoring the core that was there) when it goes out of scope.
 class FakeCoreSlot {
-public:
+  public:
     FakeCoreSlot(int code, FakeFmCore& fake);
     ~FakeCoreSlot();
 
-private:
+  private:
     int code_;
     const FmCore* saved_;
 };

@@ -14,10 +14,12 @@
 
 namespace {
 
-const uint8_t* mirror_bytes() { return (const uint8_t*)fm_regs_ptr(); }
+const uint8_t* mirror_bytes() {
+    return (const uint8_t*)fm_regs_ptr();
+}
 
 class FmGlue : public ::testing::Test {
-protected:
+  protected:
     FakeFmCore core;
     FakeCoreSlot slot{FM_CORE_A, core};
 
@@ -67,7 +69,8 @@ TEST_F(FmGlue, WriteRegisterIsAnAddressThenADataWrite) {
 FmRegisterFile sample_block(uint8_t latch) {
     FmRegisterFile block;
     uint8_t* bytes = (uint8_t*)&block;
-    for (int i = 0; i < 68; i++) bytes[i] = (uint8_t)(i * 7 + 3);
+    for (int i = 0; i < 68; i++)
+        bytes[i] = (uint8_t)(i * 7 + 3);
     block.address_latch = latch;
     return block;
 }
@@ -84,7 +87,8 @@ TEST_F(FmGlue, RestoreReplaysTheMirrorInTheChipsOrder) {
     };
     replay(0x0E);
     for (int base : {0x00, 0x10, 0x20, 0x30})
-        for (int reg = base; reg <= base + (base ? 8 : 7); reg++) replay(reg);
+        for (int reg = base; reg <= base + (base ? 8 : 7); reg++)
+            replay(reg);
     expected.push_back({'a', 0x10});
     EXPECT_EQ(writes(), expected);
     EXPECT_EQ(core.count('a'), 37);
@@ -158,7 +162,8 @@ TEST(FmGlueCores, ACoreThatFailedToStartIsNeverReached) {
     audio_reset();
     fm_port_write(0, 0x20);
     fm_port_write(1, 0x10);
-    for (int line = 0; line < audio.lines_per_frame; line++) audio_step_line(line);
+    for (int line = 0; line < audio.lines_per_frame; line++)
+        audio_step_line(line);
     FmRegisterFile block = sample_block(0);
     fm_regs_restore(&block);
     EXPECT_EQ((int)a.calls.size(), after_start);
@@ -170,12 +175,13 @@ TEST(FmGlueCores, ACoreThatFailedToStartIsNeverReached) {
 TEST(FmGlueCores, ACoreNotBuiltIsNeverReached) {
     FakeFmCore unused;
     FakeCoreSlot slot{FM_CORE_B, unused};
-    fm_cores[FM_CORE_B] = nullptr;  // as in a build without core B
+    fm_cores[FM_CORE_B] = nullptr; // as in a build without core B
     ASSERT_EQ(start_game(44100, 60, DISPLAY_NTSC, FM_CORE_B, FM_CORE_B), 1);
     fm_port_write(0, 0x0E);
     fm_port_write(1, 0x20);
     audio_reset();
-    for (int line = 0; line < audio.lines_per_frame; line++) audio_step_line(line);
+    for (int line = 0; line < audio.lines_per_frame; line++)
+        audio_step_line(line);
     EXPECT_EQ(fm_regs.regs[0x0E], 0x20);
     EXPECT_TRUE(unused.calls.empty());
 }
@@ -199,20 +205,21 @@ TEST(FmGlueCores, ChangingTheCoreBetweenGamesStopsTheOneThatRan) {
     EXPECT_EQ(a.calls.back().kind, 'a');
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
 // The built cores behind the glue: a keyed note sounds in the melodic stream,
 // the rhythm stream stays silent, and a reset silences the note again.
 class FmRealCore : public ::testing::TestWithParam<int> {
-protected:
+  protected:
     void TearDown() override { end_all_audio(); }
 };
 
 int peak(const int16_t* stream, int count) {
     int m = 0;
-    for (int i = 0; i < count; i++) m = std::max(m, std::abs((int)stream[i]));
+    for (int i = 0; i < count; i++)
+        m = std::max(m, std::abs((int)stream[i]));
     return m;
 }
 
@@ -232,7 +239,8 @@ TEST_P(FmRealCore, AKeyedNoteSoundsUntilTheReset) {
     }
     int melody = 0, rhythm = 0;
     for (int frame = 0; frame < 4; frame++) {
-        for (int line = 0; line < audio.lines_per_frame; line++) audio_step_line(line);
+        for (int line = 0; line < audio.lines_per_frame; line++)
+            audio_step_line(line);
         melody = std::max(melody, peak(audio.streams[2], spf));
         rhythm = std::max(rhythm, peak(audio.streams[3], spf));
     }
@@ -242,7 +250,8 @@ TEST_P(FmRealCore, AKeyedNoteSoundsUntilTheReset) {
     // A reset keys everything off; a few frames later the note has died away.
     audio_reset();
     for (int frame = 0; frame < 60; frame++)
-        for (int line = 0; line < audio.lines_per_frame; line++) audio_step_line(line);
+        for (int line = 0; line < audio.lines_per_frame; line++)
+            audio_step_line(line);
     EXPECT_LT(peak(audio.streams[2], spf), melody / 4);
 
     audio_shutdown();
@@ -254,4 +263,4 @@ TEST_P(FmRealCore, AKeyedNoteSoundsUntilTheReset) {
 INSTANTIATE_TEST_SUITE_P(Cores, FmRealCore, ::testing::Values(FM_CORE_A, FM_CORE_B),
                          [](const auto& info) { return info.param == FM_CORE_A ? "A" : "B"; });
 
-}  // namespace
+} // namespace

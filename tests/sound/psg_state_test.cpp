@@ -25,16 +25,25 @@ TEST(PsgState, FieldsSitAtTheirFileOffsets) {
     const struct {
         size_t offset, expected;
     } fields[] = {
-        {offsetof(PsgChip, channel_mask), 0},        {offsetof(PsgChip, noise_boost), 4},
-        {offsetof(PsgChip, volume_table), 8},        {offsetof(PsgChip, clock_frac), 12},
-        {offsetof(PsgChip, clocks_per_sample), 16},  {offsetof(PsgChip, stereo), 20},
-        {offsetof(PsgChip, clocks_this_sample), 24}, {offsetof(PsgChip, noise_feedback), 28},
-        {offsetof(PsgChip, regs), 32},               {offsetof(PsgChip, latched_register), 48},
-        {offsetof(PsgChip, noise_shift), 52},        {offsetof(PsgChip, noise_period), 54},
-        {offsetof(PsgChip, counters), 56},           {offsetof(PsgChip, polarity), 64},
-        {offsetof(PsgChip, output), 68},             {offsetof(PsgChip, intermediate_pos), 76},
+        {offsetof(PsgChip, channel_mask), 0},
+        {offsetof(PsgChip, noise_boost), 4},
+        {offsetof(PsgChip, volume_table), 8},
+        {offsetof(PsgChip, clock_frac), 12},
+        {offsetof(PsgChip, clocks_per_sample), 16},
+        {offsetof(PsgChip, stereo), 20},
+        {offsetof(PsgChip, clocks_this_sample), 24},
+        {offsetof(PsgChip, noise_feedback), 28},
+        {offsetof(PsgChip, regs), 32},
+        {offsetof(PsgChip, latched_register), 48},
+        {offsetof(PsgChip, noise_shift), 52},
+        {offsetof(PsgChip, noise_period), 54},
+        {offsetof(PsgChip, counters), 56},
+        {offsetof(PsgChip, polarity), 64},
+        {offsetof(PsgChip, output), 68},
+        {offsetof(PsgChip, intermediate_pos), 76},
     };
-    for (const auto& f : fields) EXPECT_EQ(f.offset, f.expected);
+    for (const auto& f : fields)
+        EXPECT_EQ(f.offset, f.expected);
     EXPECT_EQ(psg_context_size(), 92);
     EXPECT_EQ(psg_context(0), (void*)&psg_chip);
 }
@@ -48,9 +57,12 @@ TEST(PsgState, EveryStateTheChipReachesIsAccepted) {
         for (int step = 0; step < 20000; step++) {
             seed = seed * 1103515245u + 12345u;
             unsigned r = seed >> 8;
-            if (r % 3 == 0) psg_write(0, (int)(r >> 4) & 0xFF);
-            else if (r % 3 == 1) psg_set_stereo(0, (int)(r >> 4) & 0xFF);
-            else render(1 + (int)((r >> 4) % 9));
+            if (r % 3 == 0)
+                psg_write(0, (int)(r >> 4) & 0xFF);
+            else if (r % 3 == 1)
+                psg_set_stereo(0, (int)(r >> 4) & 0xFF);
+            else
+                render(1 + (int)((r >> 4) % 9));
             ASSERT_TRUE(psg_context_valid(&psg_chip)) << rate << " step " << step;
         }
         psg_reset(0);
@@ -113,12 +125,12 @@ TEST(PsgState, BlocksAreCheckedAgainstTheChipsRanges) {
         PsgChip before = psg_chip;
         psg_restore(0, &block);
         EXPECT_EQ(0, std::memcmp(&before, &psg_chip, sizeof before)) << c.name;
-        render(2000);  // the running chip is untouched and renders on
+        render(2000); // the running chip is untouched and renders on
     }
 }
 
 TEST(PsgState, RestoreTakesEveryFieldButTheRunningClockStep) {
-    PsgChip saved = running_chip();  // saved at 22050 Hz
+    PsgChip saved = running_chip(); // saved at 22050 Hz
     psg_init(0, kClock, 44100);
     float running_step = psg_chip.clocks_per_sample;
     psg_restore(0, &saved);
@@ -134,4 +146,4 @@ TEST(PsgState, RestoreTakesEveryFieldButTheRunningClockStep) {
     EXPECT_EQ(0, std::memcmp(&saved, &again, sizeof saved));
 }
 
-}  // namespace
+} // namespace

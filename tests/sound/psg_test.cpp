@@ -25,7 +25,8 @@ Stereo render(int count) {
 }
 
 void write_all(std::initializer_list<int> bytes) {
-    for (int b : bytes) psg_write(0, b);
+    for (int b : bytes)
+        psg_write(0, b);
 }
 
 // Tone period N on channel ch: latch with the low four bits, data with the upper
@@ -36,10 +37,13 @@ void set_tone(int ch, int period) {
     psg_write(0, (period >> 4) & 0x3F);
 }
 
-void set_volume(int ch, int attenuation) { psg_write(0, 0x90 | (ch << 5) | attenuation); }
+void set_volume(int ch, int attenuation) {
+    psg_write(0, 0x90 | (ch << 5) | attenuation);
+}
 
 void silence_all() {
-    for (int ch = 0; ch < 4; ch++) set_volume(ch, 15);
+    for (int ch = 0; ch < 4; ch++)
+        set_volume(ch, 15);
 }
 
 // Counts sign changes of a signal, ignoring zero samples.
@@ -78,7 +82,8 @@ TEST(PsgProtocol, LatchAndDataBytesBuildTheRegisters) {
     };
     for (const ProtocolCase& c : cases) {
         psg_init(0, kClock, 44100);
-        for (int b : c.bytes) psg_write(0, b);
+        for (int b : c.bytes)
+            psg_write(0, b);
         EXPECT_EQ(psg_chip.regs[c.reg], c.expected) << c.name;
     }
 }
@@ -136,7 +141,7 @@ TEST(PsgTone, PitchIsClockOverThirtyTwoTimesThePeriod) {
         int rate;
         int period;
     } cases[] = {
-        {44100, 1023}, {44100, 254}, {44100, 65}, {44100, 29}, {48000, 41},  {48000, 500},
+        {44100, 1023}, {44100, 254}, {44100, 65}, {44100, 29},  {48000, 41}, {48000, 500},
         {22050, 1023}, {22050, 100}, {22050, 45}, {8000, 1023}, {8000, 254}, {8000, 113},
     };
     for (const auto& c : cases) {
@@ -176,9 +181,10 @@ TEST(PsgTone, PeriodsUpToSixHoldAConstantPositiveLevel) {
         set_tone(2, period);
         set_volume(2, 0);
         psg_chip.polarity[2] = -1;
-        render(2);  // the counter expires in the first sample
+        render(2); // the counter expires in the first sample
         Stereo out = render(1000);
-        for (int16_t v : out.left) ASSERT_EQ(v, 892) << "period " << period;
+        for (int16_t v : out.left)
+            ASSERT_EQ(v, 892) << "period " << period;
     }
 }
 
@@ -219,11 +225,11 @@ TEST(PsgStereo, EachBitRoutesOneChannelToOneSide) {
         int channel;
         bool left, right;
     } cases[] = {
-        {0xFF, 0, true, true},   {0xF0, 0, true, false},  {0x0F, 0, false, true},
-        {0x10, 0, true, false},  {0x01, 0, false, true},  {0x20, 1, true, false},
-        {0x02, 1, false, true},  {0x40, 2, true, false},  {0x04, 2, false, true},
-        {0x80, 3, true, false},  {0x08, 3, false, true},  {0xEE, 0, false, false},
-        {0xF0, 3, true, false},  {0x0F, 2, false, true},  {0x00, 1, false, false},
+        {0xFF, 0, true, true},  {0xF0, 0, true, false}, {0x0F, 0, false, true},
+        {0x10, 0, true, false}, {0x01, 0, false, true}, {0x20, 1, true, false},
+        {0x02, 1, false, true}, {0x40, 2, true, false}, {0x04, 2, false, true},
+        {0x80, 3, true, false}, {0x08, 3, false, true}, {0xEE, 0, false, false},
+        {0xF0, 3, true, false}, {0x0F, 2, false, true}, {0x00, 1, false, false},
     };
     for (const auto& c : cases) {
         psg_init(0, kClock, 44100);
@@ -231,10 +237,10 @@ TEST(PsgStereo, EachBitRoutesOneChannelToOneSide) {
         if (c.channel < 3) set_tone(c.channel, 1);
         set_volume(c.channel, 0);
         render(2);
-        if (c.channel == 3) psg_chip.noise_shift = 0x0001;  // output bit set
+        if (c.channel == 3) psg_chip.noise_shift = 0x0001; // output bit set
         psg_set_stereo(0, c.stereo);
         Stereo out = render(1);
-        int level = c.channel == 3 ? 1784 : 892;  // the noise amplitude is doubled
+        int level = c.channel == 3 ? 1784 : 892; // the noise amplitude is doubled
         EXPECT_EQ(out.left[0], c.left ? level : 0) << std::hex << c.stereo << " ch " << c.channel;
         EXPECT_EQ(out.right[0], c.right ? level : 0) << std::hex << c.stereo << " ch " << c.channel;
     }
@@ -268,7 +274,7 @@ TEST(PsgNoise, RatesAreTheClockOver512And1024And2048) {
         for (const auto& c : cases) {
             psg_init(0, kClock, rate);
             psg_write(0, 0xE0 | c.control);
-            double expected = (double)kClock / c.divider;  // steps per second
+            double expected = (double)kClock / c.divider; // steps per second
             double measured = count_noise_steps(rate);
             EXPECT_NEAR(measured, expected, expected * 0.002 + 1.0)
                 << "control " << c.control << " at " << rate;
@@ -323,7 +329,7 @@ TEST(PsgNoise, PeriodicNoiseWalksOneBitAroundSixteenPlaces) {
         EXPECT_EQ(states[i], 0x8000 >> ((i + 1) % 16)) << i;
         output_ones += states[i] & 1;
     }
-    EXPECT_EQ(output_ones, 3);  // once in every 16 steps
+    EXPECT_EQ(output_ones, 3); // once in every 16 steps
 }
 
 TEST(PsgNoise, FeedbackTapsAreBitsZeroAndThree) {
@@ -335,7 +341,8 @@ TEST(PsgNoise, FeedbackTapsAreBitsZeroAndThree) {
     for (const auto& s : steps) {
         psg_chip.noise_shift = s.from;
         uint16_t before = psg_chip.noise_shift;
-        while (psg_chip.noise_shift == before) render(1);
+        while (psg_chip.noise_shift == before)
+            render(1);
         EXPECT_EQ(psg_chip.noise_shift, s.to) << std::hex << s.from;
     }
 }
@@ -367,7 +374,7 @@ TEST(PsgRender, OneCallOrManySmallOnesGiveTheSameSamples) {
         unsigned seed = 12345;
         for (int done = 0; done < total;) {
             seed = seed * 1103515245u + 12345u;
-            int n = std::min((int)((seed >> 16) % 8), total - done);  // 0 to 7, as per line
+            int n = std::min((int)((seed >> 16) % 8), total - done); // 0 to 7, as per line
             int16_t* pair[2] = {pieces.left.data() + done, pieces.right.data() + done};
             psg_render(0, pair, n);
             done += n;
@@ -432,4 +439,4 @@ TEST(PsgLifecycle, ChannelMaskMutesChannels) {
     EXPECT_EQ(render(1).left[0], 2 * 892);
 }
 
-}  // namespace
+} // namespace
