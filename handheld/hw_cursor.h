@@ -21,3 +21,5 @@ extern const uint8_t hw_logo_image[1024];
 // Shows the logo in the bottom-right corner and fades it out, or hides it.
 void hw_logo_show(int on);
 void* hw_logo_fade_thread(void* arg);
+// Waits for the fade thread, if one was started (called at shut-down).
+void hw_logo_stop();

@@ -22,7 +22,7 @@ extern void (*hw_glyph_callback)(HwTextContext* ctx, int c);
 
 // 256 glyphs of 10 rows; bit 5 of a row is its leftmost pixel. 32-126 ASCII,
 // 161-255 ISO 8859-1, 0-31 graphic symbols, 127-160 blank.
-extern const uint8_t hw_font_6x10[2560];
+extern const uint8_t (&hw_font_6x10)[2560];
 
 // Formats and draws text at (x, y); a negative coordinate keeps the
 // context's. '\n' goes down a line to the start x, '\r' back to the start x,
