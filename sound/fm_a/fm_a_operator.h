@@ -14,31 +14,30 @@ inline void fm_a_step_oscillators(FmAChip* chip, uint32_t vibrato_step, uint32_t
     chip->vibrato_factor = fm_a_vibrato_table[chip->vibrato_phase >> 8];
 }
 
-// 16-bit noise shift register (taps 12 and 15), then the two pulse trains:
-// each takes a new level when its phase wraps and falls back to the mute
-// value once the wrapped phase passes 16.
+// One noise pulse train: it takes a new level each time its phase wraps and
+// falls back to the mute value once the wrapped phase passes 16.
+inline void fm_a_step_train(uint32_t& phase, uint32_t step, int& index, int& level,
+                            uint32_t period, const int* levels, int positions) {
+    phase += step;
+    if (phase >= period) {
+        phase &= period - 1;
+        index = (index + 1) & (positions - 1);
+        level = levels[index];
+    } else if (phase > 16) {
+        level = 127;
+    }
+}
+
+// 16-bit noise shift register (taps 12 and 15), then trains A and B.
 inline void fm_a_step_noise(FmAChip* chip) {
     uint32_t s = chip->noise_seed;
     uint32_t bit = ((s >> 12) & 1) ^ ((s >> 15) & 1);
     chip->noise_seed = ((s << 1) & 0xFFFF) | bit;
     chip->noise_bit = static_cast<int>(bit);
-
-    chip->noise_a_phase += chip->noise_a_step;
-    if (chip->noise_a_phase >= 0x800) {
-        chip->noise_a_phase &= 0x7FF;
-        chip->noise_a_index = (chip->noise_a_index + 1) & 63;
-        chip->noise_a_level = fm_a_noise_a_levels[chip->noise_a_index];
-    } else if (chip->noise_a_phase > 16) {
-        chip->noise_a_level = 127;
-    }
-    chip->noise_b_phase += chip->noise_b_step;
-    if (chip->noise_b_phase >= 0x1000) {
-        chip->noise_b_phase &= 0xFFF;
-        chip->noise_b_index = (chip->noise_b_index + 1) & 7;
-        chip->noise_b_level = fm_a_noise_b_levels[chip->noise_b_index];
-    } else if (chip->noise_b_phase > 16) {
-        chip->noise_b_level = 127;
-    }
+    fm_a_step_train(chip->noise_a_phase, chip->noise_a_step, chip->noise_a_index,
+                    chip->noise_a_level, 0x800, fm_a_noise_a_levels, 64);
+    fm_a_step_train(chip->noise_b_phase, chip->noise_b_step, chip->noise_b_index,
+                    chip->noise_b_level, 0x1000, fm_a_noise_b_levels, 8);
 }
 
 // Advances the envelope and returns its level, 0 (loud) to 128 (silent).

@@ -85,6 +85,15 @@ static int16_t clip16(int v) {
     return static_cast<int16_t>(v > 32767 ? 32767 : v < -32768 ? -32768 : v);
 }
 
+// Advances the chip by one sample: the melodic sum and half the drums' sum.
+static void step_chip(FmAChip* chip, uint32_t vibrato_step, uint32_t tremolo_step, int& melodic,
+                      int& rhythm) {
+    fm_a_step_oscillators(chip, vibrato_step, tremolo_step);
+    fm_a_step_noise(chip);
+    melodic = melodic_sum(chip);
+    rhythm = chip->rhythm_mode ? rhythm_sum(chip) : 0;
+}
+
 void fm_a_render(FmAChip* chip, int16_t* const streams[2], int count) {
     if (chip == nullptr) return;
     uint32_t vibrato_step = fm_a_vibrato_step;
@@ -92,10 +101,8 @@ void fm_a_render(FmAChip* chip, int16_t* const streams[2], int count) {
     int16_t* melodic = streams[0];
     int16_t* rhythm = streams[1];
     for (int i = 0; i < count; i++) {
-        fm_a_step_oscillators(chip, vibrato_step, tremolo_step);
-        fm_a_step_noise(chip);
-        int m = melodic_sum(chip);
-        int r = chip->rhythm_mode ? rhythm_sum(chip) : 0;
+        int m, r;
+        step_chip(chip, vibrato_step, tremolo_step, m, r);
         melodic[i] = clip16((chip->master_volume * (m >> 2)) >> 1);
         rhythm[i] = clip16((chip->master_volume * r) >> 1);
     }
@@ -103,9 +110,7 @@ void fm_a_render(FmAChip* chip, int16_t* const streams[2], int count) {
 
 int fm_a_sample(FmAChip* chip) {
     if (chip == nullptr) return 0;
-    fm_a_step_oscillators(chip, fm_a_vibrato_step, fm_a_tremolo_step);
-    fm_a_step_noise(chip);
-    int m = melodic_sum(chip);
-    int r = chip->rhythm_mode ? rhythm_sum(chip) : 0;
+    int m, r;
+    step_chip(chip, fm_a_vibrato_step, fm_a_tremolo_step, m, r);
     return clip16((chip->master_volume * (r + (m >> 2))) >> 2);
 }
