@@ -88,7 +88,7 @@ static inline bool rate_step(uint32_t ticks, uint8_t shift, uint8_t row, int32_t
     return true;
 }
 
-static void envelope_step(FmBSlot& slot, const FmBChannel& channel, uint32_t ticks,
+static inline void envelope_step(FmBSlot& slot, const FmBChannel& channel, uint32_t ticks,
                           bool releases) {
     int32_t inc;
     switch (slot.state) {
