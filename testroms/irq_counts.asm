@@ -88,7 +88,6 @@ main:
     ld de, 0xC001
     ld bc, 0x00FF
     ldir
-    call vram_clear
     ld hl, registers
     call vdp_init_regs
     ld a, (CONFIG_LINE_RELOAD)
