@@ -1,6 +1,6 @@
 // Chip lifecycle and the two ports.
-#include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "sound/fm_b/fm_b_internal.h"
 #include "sound/fm_b/fm_b_tables.h"
@@ -55,7 +55,7 @@ void fm_b_shutdown() {
     for (FmBChip*& chip : fm_b_chips) {
         if (!chip) continue;
         release_table_user();
-        std::free(chip);
+        delete chip;
         chip = nullptr;
     }
     fm_b_chip_count = 0;
@@ -70,7 +70,7 @@ int fm_b_init(int chips, int clock, int rate) {
             fm_b_build_tables();
             fm_b_last_chip = nullptr;
         }
-        FmBChip* chip = (FmBChip*)std::calloc(1, sizeof(FmBChip));
+        FmBChip* chip = new (std::nothrow) FmBChip(); // zeroed
         if (!chip) {
             // Leave no chip behind: the glue never reaches a half-built list.
             release_table_user();

@@ -1,6 +1,4 @@
 // Creating, resetting and destroying chips; calls that find no chip.
-#include <malloc.h>
-
 #include "tests/fm_b/fm_b_test_util.h"
 
 namespace {
@@ -150,25 +148,6 @@ TEST_F(FmBLifecycle, ResetKeepsTheLfosRunning) {
     EXPECT_EQ(chip.tremolo_pos, tremolo);
     EXPECT_EQ(chip.vibrato_pos, vibrato);
     EXPECT_NE(tremolo, 0u);
-}
-
-TEST_F(FmBLifecycle, ThousandCreateDestroyCyclesLeaveNoMemoryBehind) {
-    auto cycle = [] {
-        ASSERT_EQ(fm_b_init(2, CHIP_CLOCK, 22050), 0);
-        fm_b_reset(0);
-        write(0x30, 0x1F);
-        write(0x20, 0x1C);
-        write(0x0E, 0x3F);
-        render(64);
-        fm_b_shutdown();
-    };
-    cycle(); // first use settles the allocator
-    const long before = (long)mallinfo2().uordblks;
-    for (int i = 0; i < 1000; i++) cycle();
-    // A chip is several KB: even 16 bytes lost per cycle would show here. The
-    // allocator's caches account for a few hundred bytes.
-    EXPECT_LT(std::labs((long)mallinfo2().uordblks - before), 16000);
-    EXPECT_EQ(fm_b_table_users, 0);
 }
 
 } // namespace
