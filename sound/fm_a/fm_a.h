@@ -16,6 +16,17 @@ enum {
     FM_A_ENV_DONE = 6,    // finished; a carrier here silences its channel
 };
 
+// Slots of the rhythm voices: channel 6's two slots are the bass drum, the
+// hi-hat and snare drum are channel 7's, the tom-tom and top cymbal channel 8's.
+enum {
+    FM_A_SLOT_BASS_MOD = 12,
+    FM_A_SLOT_BASS = 13,
+    FM_A_SLOT_HIHAT = 14,
+    FM_A_SLOT_SNARE = 15,
+    FM_A_SLOT_TOM = 16,
+    FM_A_SLOT_CYMBAL = 17,
+};
+
 // Mask bits of the rhythm voices (bits 0 to 8 are the melodic channels).
 enum : uint32_t {
     FM_A_MASK_HIHAT = 1u << 9,

@@ -5,16 +5,6 @@
 
 #include "sound/fm_a/fm_a_tables.h"
 
-// Slots of the rhythm voices.
-enum {
-    SLOT_BASS_MOD = 12,
-    SLOT_BASS = 13,
-    SLOT_HIHAT = 14,
-    SLOT_SNARE = 15,
-    SLOT_TOM = 16,
-    SLOT_CYMBAL = 17,
-};
-
 static void refresh_phase_step(FmASlot* s) {
     s->phase_step = fm_a_phase_steps[s->fnum][s->block][s->patch->multiple];
 }
@@ -158,16 +148,16 @@ static void write_block_key(FmAChip* chip, int c, int v) {
         // a drum keyed through register 0x0E counts as on already
         int drums = chip->regs[0x0E];
         if (c == 6) {
-            was_on[SLOT_BASS_MOD] |= drums & 0x10;
-            was_on[SLOT_BASS] |= drums & 0x10;
+            was_on[FM_A_SLOT_BASS_MOD] |= drums & 0x10;
+            was_on[FM_A_SLOT_BASS] |= drums & 0x10;
         } else if (c == 7) {
             chip->noise_a_step = static_cast<uint32_t>(fnum) << block;
-            was_on[SLOT_SNARE] |= drums & 8;
-            was_on[SLOT_HIHAT] |= drums & 1;
+            was_on[FM_A_SLOT_SNARE] |= drums & 8;
+            was_on[FM_A_SLOT_HIHAT] |= drums & 1;
         } else if (c == 8) {
             chip->noise_b_step = static_cast<uint32_t>(fnum) << block;
-            was_on[SLOT_TOM] |= drums & 4;
-            was_on[SLOT_CYMBAL] |= drums & 2;
+            was_on[FM_A_SLOT_TOM] |= drums & 4;
+            was_on[FM_A_SLOT_CYMBAL] |= drums & 2;
         }
     }
 
@@ -208,15 +198,14 @@ static void write_rhythm(FmAChip* chip, int v) {
     const uint8_t* regs = chip->regs;
     int* was_on = chip->key_was_on;
     if (!chip->rhythm_mode) {
-        was_on[12] = was_on[13] = regs[0x26] & 0x10;
-        was_on[14] = was_on[15] = regs[0x27] & 0x10;
-        was_on[16] = was_on[17] = regs[0x28] & 0x10;
+        // the six slots are keyed by their channels' key bits alone
+        for (int c = 6; c < 9; c++) was_on[2 * c] = was_on[2 * c + 1] = regs[0x20 + c] & 0x10;
     } else {
-        was_on[12] = was_on[13] = (p | regs[0x26]) & 0x10;
-        was_on[SLOT_SNARE] = (p & 8) | (regs[0x27] & 0x10);
-        was_on[SLOT_HIHAT] = (p & 1) | (regs[0x27] & 0x10);
-        was_on[SLOT_TOM] = (p & 4) | (regs[0x28] & 0x10);
-        was_on[SLOT_CYMBAL] = (p & 2) | (regs[0x28] & 0x10);
+        was_on[FM_A_SLOT_BASS_MOD] = was_on[FM_A_SLOT_BASS] = (p | regs[0x26]) & 0x10;
+        was_on[FM_A_SLOT_SNARE] = (p & 8) | (regs[0x27] & 0x10);
+        was_on[FM_A_SLOT_HIHAT] = (p & 1) | (regs[0x27] & 0x10);
+        was_on[FM_A_SLOT_TOM] = (p & 4) | (regs[0x28] & 0x10);
+        was_on[FM_A_SLOT_CYMBAL] = (p & 2) | (regs[0x28] & 0x10);
     }
 
     int mode = (v >> 5) & 1;
@@ -225,8 +214,8 @@ static void write_rhythm(FmAChip* chip, int v) {
         // the drums play instruments 16 to 18; leaving rhythm mode restores
         // the instruments of registers 0x36 to 0x38
         for (int c = 6; c < 9; c++) select_instrument(chip, c, mode ? 10 + c : regs[0x30 + c] >> 4);
-        chip->slots[SLOT_HIHAT]->is_carrier = mode;
-        chip->slots[SLOT_TOM]->is_carrier = mode;
+        chip->slots[FM_A_SLOT_HIHAT]->is_carrier = mode;
+        chip->slots[FM_A_SLOT_TOM]->is_carrier = mode;
         // slots that were not keyed fall silent at once
         for (int s = 12; s < 18; s++) {
             if (!was_on[s]) chip->slots[s]->env_state = FM_A_ENV_DONE;
@@ -235,15 +224,15 @@ static void write_rhythm(FmAChip* chip, int v) {
 
     if (chip->rhythm_mode) {
         if (v & 0x10) {
-            if (!was_on[SLOT_BASS_MOD]) key_on(chip->slots[SLOT_BASS_MOD]);
-            if (!was_on[SLOT_BASS]) key_on(chip->slots[SLOT_BASS]);
-        } else if (was_on[SLOT_BASS]) {
-            key_off(chip->slots[SLOT_BASS]);
+            if (!was_on[FM_A_SLOT_BASS_MOD]) key_on(chip->slots[FM_A_SLOT_BASS_MOD]);
+            if (!was_on[FM_A_SLOT_BASS]) key_on(chip->slots[FM_A_SLOT_BASS]);
+        } else if (was_on[FM_A_SLOT_BASS]) {
+            key_off(chip->slots[FM_A_SLOT_BASS]);
         }
-        key_drum(chip->slots[SLOT_SNARE], v & 8, was_on[SLOT_SNARE]);
-        key_drum(chip->slots[SLOT_TOM], v & 4, was_on[SLOT_TOM]);
-        key_drum(chip->slots[SLOT_CYMBAL], v & 2, was_on[SLOT_CYMBAL]);
-        key_drum(chip->slots[SLOT_HIHAT], v & 1, was_on[SLOT_HIHAT]);
+        key_drum(chip->slots[FM_A_SLOT_SNARE], v & 8, was_on[FM_A_SLOT_SNARE]);
+        key_drum(chip->slots[FM_A_SLOT_TOM], v & 4, was_on[FM_A_SLOT_TOM]);
+        key_drum(chip->slots[FM_A_SLOT_CYMBAL], v & 2, was_on[FM_A_SLOT_CYMBAL]);
+        key_drum(chip->slots[FM_A_SLOT_HIHAT], v & 1, was_on[FM_A_SLOT_HIHAT]);
     }
     for (int c = 6; c < 9; c++) refresh_channel(chip->channels[c]);
 }

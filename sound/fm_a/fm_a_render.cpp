@@ -4,14 +4,6 @@
 
 #include "sound/fm_a/fm_a_operator.h"
 
-enum {
-    SLOT_BASS = 13,
-    SLOT_HIHAT = 14,
-    SLOT_SNARE = 15,
-    SLOT_TOM = 16,
-    SLOT_CYMBAL = 17,
-};
-
 // Level index of the hi-hat's and top cymbal's own pulse: 12 dB down and
 // negative while the slot's phase is in its first 256 steps, else mute.
 static int pulse_level(const FmASlot* s) { return s->phase <= 255 ? 288 : 127; }
@@ -42,8 +34,8 @@ static int melodic_sum(FmAChip* chip) {
 // Half the sum of the five drums.
 static int rhythm_sum(FmAChip* chip) {
     FmASlot* const* slots = chip->slots;
-    FmASlot* hihat = slots[SLOT_HIHAT];
-    FmASlot* cymbal = slots[SLOT_CYMBAL];
+    FmASlot* hihat = slots[FM_A_SLOT_HIHAT];
+    FmASlot* cymbal = slots[FM_A_SLOT_CYMBAL];
     // the hi-hat and top cymbal phases run whatever their envelope and mask
     fm_a_step_phase(hihat);
     fm_a_step_phase(cymbal);
@@ -51,13 +43,13 @@ static int rhythm_sum(FmAChip* chip) {
     int y = pulse_level(cymbal);
 
     int r = 0;
-    if (!silent(chip, FM_A_MASK_BASS, slots[SLOT_BASS])) r = fm_a_channel_output(chip->channels[6]);
+    if (!silent(chip, FM_A_MASK_BASS, slots[FM_A_SLOT_BASS])) r = fm_a_channel_output(chip->channels[6]);
     if (!silent(chip, FM_A_MASK_HIHAT, hihat)) {
         fm_a_step_attenuation(hihat, fm_a_step_envelope(hihat));
         int e = static_cast<int>(hihat->env_out);
         if (e < 127 && chip->noise_bit) r += metallic(chip, h, e);
     }
-    FmASlot* snare = slots[SLOT_SNARE];
+    FmASlot* snare = slots[FM_A_SLOT_SNARE];
     if (!silent(chip, FM_A_MASK_SNARE, snare)) {
         fm_a_step_slot(snare);
         int e = static_cast<int>(snare->env_out);
@@ -66,7 +58,7 @@ static int rhythm_sum(FmAChip* chip) {
             if (chip->noise_bit) r += linear(e + 6);
         }
     }
-    FmASlot* tom = slots[SLOT_TOM];
+    FmASlot* tom = slots[FM_A_SLOT_TOM];
     if (!silent(chip, FM_A_MASK_TOM, tom)) {
         fm_a_step_slot(tom);
         int e = static_cast<int>(tom->env_out);
