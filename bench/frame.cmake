@@ -12,7 +12,7 @@ if(TARGET tolvern_headless)
     set(frames 300)
     set(out ${CMAKE_CURRENT_BINARY_DIR}/frame_callgrind)
     add_custom_target(bench_frame_callgrind
-      COMMAND ${CMAKE_COMMAND} -E rm -f ${out}.*
+      COMMAND sh -c "rm -f ${out}.*"
       COMMAND ${VALGRIND} --tool=callgrind --callgrind-out-file=${out}.%p $<TARGET_FILE:frame_runner> --callgrind ${frames}
       COMMAND sh -c "for f in ${out}.*; do awk -v n=${frames} '/^desc: Trigger/{w=$NF} /^(summary|totals):/{t=$2} END{if(w==\"drawn\"||w==\"skipped\")printf \"%-10s %.0f host instructions per frame\\n\", w, t/n}' \"$f\"; done"
       DEPENDS frame_runner
