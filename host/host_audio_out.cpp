@@ -1,0 +1,111 @@
+// The sound card of the window presenter: what the program writes to
+// "/dev/dsp" goes into a queue that SDL's audio callback plays, scaled by the
+// mixer's PCM volume.
+#include <SDL.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <deque>
+#include <mutex>
+
+#include "host/host_internal.h"
+
+constexpr int AUDIO_CALLBACK_FRAMES = 512;
+constexpr size_t AUDIO_QUEUE_SECONDS = 2;
+
+struct HostAudioOut {
+    std::mutex lock;  // the queue, shared with SDL's audio thread
+    std::deque<uint8_t> queue;
+    SDL_AudioDeviceID device = 0;
+    bool failed = false;
+    int rate = 0, bits = 0, channels = 0;
+    size_t frame_bytes = 1;
+    std::atomic<int> volume_left{100}, volume_right{100};
+};
+static HostAudioOut& host_audio = *new HostAudioOut;
+
+static int scale(int sample, int volume) { return sample * volume / 100; }
+
+static void audio_callback(void*, Uint8* stream, int length) {
+    HostAudioOut& out = host_audio;
+    const int left = out.volume_left.load(std::memory_order_relaxed);
+    const int right = out.volume_right.load(std::memory_order_relaxed);
+    std::lock_guard<std::mutex> guard(out.lock);
+    const size_t take = std::min(out.queue.size(), static_cast<size_t>(length));
+    std::copy(out.queue.begin(), out.queue.begin() + static_cast<long>(take), stream);
+    out.queue.erase(out.queue.begin(), out.queue.begin() + static_cast<long>(take));
+    std::memset(stream + take, out.bits == 8 ? 0x80 : 0, static_cast<size_t>(length) - take);
+    if (out.bits == 16) {
+        for (size_t i = 0; i + 1 < take; i += 2) {
+            const int channel = out.channels == 2 ? static_cast<int>(i / 2 % 2) : 0;
+            const int16_t sample = static_cast<int16_t>(stream[i] | stream[i + 1] << 8);
+            const int16_t scaled = static_cast<int16_t>(scale(sample, channel == 0 ? left : right));
+            stream[i] = static_cast<Uint8>(scaled & 0xFF);
+            stream[i + 1] = static_cast<Uint8>(static_cast<uint16_t>(scaled) >> 8);
+        }
+    } else {
+        for (size_t i = 0; i < take; i++) {
+            const int channel = out.channels == 2 ? static_cast<int>(i % 2) : 0;
+            stream[i] = static_cast<Uint8>(128 + scale(stream[i] - 128, channel == 0 ? left : right));
+        }
+    }
+    host_core().wake.notify_all();  // a sync may be waiting for the queue to drain
+}
+
+bool audio_out_configure(int rate, int bits, int channels) {
+    HostAudioOut& out = host_audio;
+    if (out.device != 0 && out.rate == rate && out.bits == bits && out.channels == channels) return true;
+    if (out.failed && out.rate == rate && out.bits == bits && out.channels == channels) return false;
+    audio_out_close();
+    out.rate = rate;
+    out.bits = bits;
+    out.channels = channels;
+    out.frame_bytes = static_cast<size_t>(channels) * (bits / 8);
+    SDL_AudioSpec want{}, have{};
+    want.freq = rate;
+    want.format = bits == 8 ? AUDIO_U8 : AUDIO_S16LSB;
+    want.channels = static_cast<Uint8>(channels);
+    want.samples = AUDIO_CALLBACK_FRAMES;
+    want.callback = audio_callback;
+    out.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (out.device == 0) {
+        if (!out.failed) host_message("no sound card (%s): sound is paced by the clock alone", SDL_GetError());
+        out.failed = true;
+        return false;
+    }
+    out.failed = false;
+    SDL_PauseAudioDevice(out.device, 0);
+    return true;
+}
+
+void audio_out_push(const void* data, size_t count) {
+    HostAudioOut& out = host_audio;
+    const size_t limit = AUDIO_QUEUE_SECONDS * static_cast<size_t>(out.rate) * out.frame_bytes;
+    const uint8_t* bytes = static_cast<const uint8_t*>(data);
+    std::lock_guard<std::mutex> guard(out.lock);
+    if (out.queue.size() + count > limit) return;  // a program that never syncs: drop, as an overrun would
+    out.queue.insert(out.queue.end(), bytes, bytes + count);
+}
+
+size_t audio_out_queued() {
+    std::lock_guard<std::mutex> guard(host_audio.lock);
+    return host_audio.queue.size();
+}
+
+size_t audio_out_low_water() { return AUDIO_CALLBACK_FRAMES * host_audio.frame_bytes; }
+
+bool audio_out_active() { return host_audio.device != 0; }
+
+void audio_out_close() {
+    HostAudioOut& out = host_audio;
+    if (out.device != 0) SDL_CloseAudioDevice(out.device);
+    out.device = 0;
+    std::lock_guard<std::mutex> guard(out.lock);
+    out.queue.clear();
+}
+
+void audio_out_set_volume(int left, int right) {
+    host_audio.volume_left.store(left, std::memory_order_relaxed);
+    host_audio.volume_right.store(right, std::memory_order_relaxed);
+}

@@ -1,0 +1,85 @@
+// The handheld's buttons, as HwButtons bits, from every source at once: the
+// input script, a test, the window's keyboard and game controllers. Closing
+// the window takes them over with the quit keys.
+#include <strings.h>
+
+#include "host/host.h"
+#include "host/host_internal.h"
+
+constexpr uint32_t BUTTON_START = 1u << 8, BUTTON_SELECT = 1u << 9, BUTTON_L = 1u << 10, BUTTON_R = 1u << 11;
+constexpr uint64_t QUIT_GRACE_REAL_NS = 3000 * HOST_NS_PER_MS;
+
+struct ButtonName {
+    const char* name;
+    uint32_t mask;
+};
+static const ButtonName button_names[] = {
+    {"UP", 1u << 0},        {"UPLEFT", 1u << 1},   {"LEFT", 1u << 2},      {"DOWNLEFT", 1u << 3},
+    {"DOWN", 1u << 4},      {"DOWNRIGHT", 1u << 5}, {"RIGHT", 1u << 6},    {"UPRIGHT", 1u << 7},
+    {"START", BUTTON_START}, {"SELECT", BUTTON_SELECT}, {"L", BUTTON_L},   {"R", BUTTON_R},
+    {"A", 1u << 12},        {"B", 1u << 13},       {"X", 1u << 14},        {"Y", 1u << 15},
+    {"VOLDOWN", 1u << 22},  {"VOLUP", 1u << 23},   {"CLICK", 1u << 27},
+};
+
+struct HostInput {
+    uint32_t script = 0, api = 0, keys = 0;
+    uint64_t polls = 0;
+    bool closing = false;
+    uint64_t close_polls = 0;
+    uint64_t close_real_ns = 0;
+};
+static HostInput host_input;
+
+uint32_t input_button_mask(const std::string& name) {
+    for (const ButtonName& button : button_names)
+        if (strcasecmp(button.name, name.c_str()) == 0) return button.mask;
+    return 0;
+}
+
+void input_reset_locked() { host_input = HostInput{}; }
+
+// A cycle of eight polls: L and R end a game; START and SELECT pressed
+// together anew leave the menus (and at worst start a game, which the next L
+// and R end again).
+static uint32_t quit_keys() {
+    const uint64_t phase = (host_input.polls - host_input.close_polls) % 8;
+    if (phase < 4) return BUTTON_L | BUTTON_R;
+    return phase % 2 == 1 ? BUTTON_SELECT | BUTTON_START : 0;
+}
+
+uint32_t input_held_locked() {
+    if (host_input.closing) return quit_keys();
+    return host_input.script | host_input.api | host_input.keys;
+}
+
+void input_set_script_locked(uint32_t held) { host_input.script = held; }
+void input_set_api_locked(uint32_t held) { host_input.api = held; }
+void input_set_keys_locked(uint32_t held) { host_input.keys = held; }
+
+void input_close_window_locked() {
+    if (host_input.closing) return;
+    host_input.closing = true;
+    host_input.close_polls = host_input.polls;
+    host_input.close_real_ns = clock_real_ns();
+}
+
+uint64_t input_polls_locked() { return host_input.polls; }
+
+void input_poll_locked(HostLock& lock) {
+    if (!host_on_main_thread()) return;
+    host_input.polls++;
+    sound_poll_locked(lock);
+    // A program that keeps running after the window closed is ended.
+    if (host_input.closing && !clock_is_virtual() && clock_real_ns() - host_input.close_real_ns > QUIT_GRACE_REAL_NS)
+        host_core().exit_requested = true;
+}
+
+void host_buttons_hold(uint32_t held) {
+    HostLock lock(host_core().lock);
+    host_input.api = held;
+}
+
+uint32_t host_buttons_held() {
+    HostLock lock(host_core().lock);
+    return input_held_locked();
+}
