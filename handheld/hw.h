@@ -3,6 +3,7 @@
 
 #include "handheld/hw_buttons.h"
 #include "handheld/hw_clock.h"
+#include "handheld/hw_coprocessor.h"
 #include "handheld/hw_cursor.h"
 #include "handheld/hw_device.h"
 #include "handheld/hw_display.h"
