@@ -11,7 +11,7 @@ const uint32_t tile_attr_masks[4] = {0, 0x10101010, 0x20202020, 0x30303030};
 // Name-table rows and tile rows are 64-byte aligned; the mask keeps a row
 // inside VRAM even when a restored state holds a base no register write makes.
 static const uint8_t* name_row(int base, int tile_row) {
-    return vdp.vram + ((base + tile_row * 64) & 0x3FC0);
+    return vdp.vram + (((base & 0x3FFF) + tile_row * 64) & 0x3FC0);
 }
 
 // The cache row of name word w, with its attribute bits, at line position pos.

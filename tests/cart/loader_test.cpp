@@ -76,7 +76,15 @@ class ConsoleTest : public LoaderTest, public ::testing::WithParamInterface<Cons
 TEST_P(ConsoleTest, FromTheLoadedName) {
     const ConsoleCase& c = GetParam();
     std::vector<uint8_t> image = patterned_image(32768);
-    std::string path = c.member ? dir_.write_zip(c.file, {{c.member, image}}) : dir_.write(c.file, image);
+    std::string path;
+    if (c.member) {
+        ScratchDir::ZipMember member;
+        member.name = c.member;
+        member.data = image;
+        path = dir_.write_zip(c.file, {member});
+    } else {
+        path = dir_.write(c.file, image);
+    }
     ASSERT_EQ(rom_load(path.c_str()), 1);
     EXPECT_EQ(machine.console, c.console);
     EXPECT_STREQ(rom_path_copy, c.member ? c.member : path.c_str());
