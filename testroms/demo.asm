@@ -49,11 +49,7 @@ nmi:
     retn
 
 main:
-    ld hl, 0xC000
-    ld (hl), 0
-    ld de, 0xC001
-    ld bc, 0x00FF
-    ldir
+    call clear_report
     call psg_silence
     ld hl, registers
     call vdp_init_regs
@@ -305,52 +301,41 @@ move_sprites:
     ld hl, SPRITES
     ld b, SPRITE_COUNT
 move_one:
-    ld a, (hl)                  ; x
+    ld de, 0x00F0               ; x from 0 to 239
+    call step_axis
     inc hl
-    inc hl
-    add a, (hl)                 ; + dx
-    cp 240
-    jr c, move_x_ok
-    ld a, (hl)
-    neg
-    ld (hl), a
-    dec hl
-    dec hl
-    ld a, (hl)
-    inc hl
-    inc hl
-    add a, (hl)
-move_x_ok:
-    dec hl
-    dec hl
-    ld (hl), a
-    inc hl                      ; y
-    ld a, (hl)
-    inc hl
-    inc hl
-    add a, (hl)                 ; + dy
-    cp 24
-    jr c, move_y_bounce
-    cp 176
-    jr c, move_y_ok
-move_y_bounce:
-    ld a, (hl)
-    neg
-    ld (hl), a
-    dec hl
-    dec hl
-    ld a, (hl)
-    inc hl
-    inc hl
-    add a, (hl)
-move_y_ok:
-    dec hl
-    dec hl
-    ld (hl), a
+    ld de, 0x18B0               ; y from 24 to 175
+    call step_axis
     inc hl
     inc hl
     inc hl                      ; next record
     djnz move_one
+    ret
+
+; Moves the coordinate at hl by the speed at hl + 2; a step that would leave
+; [d, e) turns the speed round and is taken the other way.
+step_axis:
+    inc hl
+    inc hl
+    ld a, (hl)
+    dec hl
+    dec hl
+    add a, (hl)
+    cp d
+    jr c, step_bounce
+    cp e
+    jr c, step_store
+step_bounce:
+    inc hl
+    inc hl
+    ld a, (hl)
+    neg
+    ld (hl), a
+    dec hl
+    dec hl
+    add a, (hl)
+step_store:
+    ld (hl), a
     ret
 
 ; The sprite attribute table from the records: y bytes, the end mark, then

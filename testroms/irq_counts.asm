@@ -83,11 +83,7 @@ irq_done:
     reti
 
 main:
-    ld hl, 0xC000               ; clear the report area
-    ld (hl), 0
-    ld de, 0xC001
-    ld bc, 0x00FF
-    ldir
+    call clear_report
     ld hl, registers
     call vdp_init_regs
     ld a, (CONFIG_LINE_RELOAD)

@@ -135,8 +135,7 @@ TEST_F(VideoTest, LinesOutsideTheActiveAreaKeepTheMarks) {
 }
 
 TEST_F(VideoTest, LeftColumnBlankAndDisplayOff) {
-    set_solid_tile(1, 9);
-    for (int column = 0; column < 32; column++) set_name(0, column, 1);
+    fill_names_with_solid_tile(9);
     vdp.regs[0] = 0x20;
     const uint8_t* pixels = draw(0);
     for (int p = 0; p < 8; p++) EXPECT_EQ(pixels[p], VIDEO_BLANK_INDEX) << p;

@@ -57,9 +57,7 @@ TEST_P(ActiveAreaTest, DrawsExactlyItsLines) {
     frame_bitmap.gg_window = c.gg_window;
     video_reset();
     frame_bitmap.pixels = surface_;
-    set_solid_tile(1, 5);
-    for (int r = 0; r < 32; r++)
-        for (int column = 0; column < 32; column++) set_name(r, column, 1);
+    fill_names_with_solid_tile(5);
     fill_surface(0x77);
     for (int line = 0; line < 262; line++) video_draw_line(line);
     int first = -1, last = -1;
@@ -116,9 +114,7 @@ TEST_P(PlacementTest, NeverWritesOutsideTheSurface) {
     frame_bitmap.gg_window = c.gg_window;
     frame_bitmap.width = c.width;
     frame_bitmap.pitch = c.pitch;
-    set_solid_tile(1, 5);
-    for (int r = 0; r < 32; r++)
-        for (int column = 0; column < 32; column++) set_name(r, column, 1);
+    fill_names_with_solid_tile(5);
     for (int display : {0x40, 0x00}) {
         vdp.regs[1] = uint8_t(display);
         for (int line = 0; line < 313; line++) video_draw_line(line);

@@ -64,6 +64,12 @@ void VideoTest::set_name(int name_row, int column, uint16_t word, int base) {
     vdp.vram[address + 1] = uint8_t(word >> 8);
 }
 
+void VideoTest::fill_names_with_solid_tile(uint8_t colour) {
+    set_solid_tile(1, colour);
+    for (int name_row = 0; name_row < 32; name_row++)
+        for (int column = 0; column < 32; column++) set_name(name_row, column, 1);
+}
+
 void VideoTest::set_sprite(int index, int x, int y, int tile) {
     vdp.vram[SPRITE_BASE + index] = uint8_t(y);
     vdp.vram[SPRITE_BASE + 128 + 2 * index] = uint8_t(x);

@@ -26,6 +26,8 @@ protected:
     // Tile t with pixel (x, y) = pattern_colour (x, y), never 0.
     void set_pattern_tile(int tile);
     void set_name(int row, int column, uint16_t word, int base = NAME_BASE);
+    // Every entry of the 32 name rows: tile 1 of one colour.
+    void fill_names_with_solid_tile(uint8_t colour);
     void set_sprite(int index, int x, int y, int tile);
     void end_sprites(int index);
 
