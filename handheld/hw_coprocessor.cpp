@@ -34,7 +34,7 @@ void coprocessor_start(const void* code, size_t bytes) {
     hw_reg_write(0x3B44, 0xFFFF);
     hw_reg_write(0x3B46, 0xFFFF);
     hw_reg_set_bits(0x904, 1);
-    if (bytes > queue_array) bytes = queue_array;  // the code never overruns the queue
+    if (bytes > HW_COPROCESSOR_BYTES) bytes = HW_COPROCESSOR_BYTES;  // never past the mapping
     std::memcpy(hw_coprocessor_mem, code, bytes);
     *queue_word(PENDING) = 0;
     *queue_word(READ_POS) = 0;
