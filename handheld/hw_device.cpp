@@ -7,7 +7,6 @@
 #include <linux/soundcard.h>
 #include <sys/mman.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,15 +28,8 @@ static_assert(SNDCTL_DSP_SPEED == 0xC0045002);
 static_assert(SNDCTL_DSP_SETFMT == 0xC0045005);
 static_assert(SNDCTL_DSP_STEREO == 0xC0045003);
 
-int hw_fds[HW_FD_SLOTS];
 int hw_first_init = 1;
-int hw_timer_unit;
 HwRamTiming hw_ram_timing_saved;
-
-volatile void* hw_regs;
-uint8_t* hw_cursor_mem;
-uint32_t hw_cursor_phys;
-uint8_t* hw_coprocessor_mem;
 
 // One 16-bit entry per register of the window (entry i is register 2i);
 // only the ranges below are used.
@@ -63,22 +55,6 @@ static uint32_t hw_fb_phys[2];
 static const char* const hw_device_names[HW_FD_SLOTS] = {
     "/dev/fb0", "/dev/fb1", "/dev/mem", "/dev/dsp", "/dev/mixer", nullptr, nullptr, nullptr,
 };
-
-// Devices already reported, so that a failing one is named only once.
-static const char* hw_reported[16];
-
-void hw_report_failure(const char* device, const char* call) {
-    int saved_errno = errno;
-    for (const char*& name : hw_reported) {
-        if (name && std::strcmp(name, device) == 0) return;
-        if (!name) {
-            name = device;
-            std::fprintf(stderr, "hardware: %s: %s failed: %s\n", device, call,
-                         std::strerror(saved_errno));
-            return;
-        }
-    }
-}
 
 // 16 KB cursor, 8 YUV buffers, second-core memory, register window and the two
 // frame buffers: everything hw_init maps, made before any of it is used.

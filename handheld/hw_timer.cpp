@@ -4,6 +4,8 @@
 #include "handheld/hw_device.h"
 #include "handheld/hw_regs.h"
 
+int hw_timer_unit;
+
 // Unsigned differences, so a wrap of the counter during the wait does not
 // lengthen it.
 unsigned hw_delay_ms(unsigned n) {
