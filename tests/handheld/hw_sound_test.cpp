@@ -27,6 +27,15 @@ protected:
         for (int i = 0; i < 5000 && dsp_writes() < n; i++) std::this_thread::sleep_for(1ms);
         return dsp_writes() >= n;
     }
+    // Pauses the thread and waits until its last write and sync are over.
+    static void pause_and_settle() {
+        hw_sound_pause(1);
+        for (int i = 0; i < 40; i++) {
+            size_t n = dsp_writes();
+            std::this_thread::sleep_for(60ms);
+            if (dsp_writes() == n) return;
+        }
+    }
     // Slot of a recorded write.
     static int slot_of(const FakeDspWrite& w) {
         for (int i = 0; i < SOUND_RING_SLOTS; i++)
@@ -95,8 +104,7 @@ TEST_F(HwSoundTest, PausedThreadWritesNothingAndReleasedOnePlaysSlotAfterSlot) {
 
     hw_sound_pause(0);
     ASSERT_TRUE(wait_for_writes(4));
-    hw_sound_pause(1);
-    std::this_thread::sleep_for(40ms);  // the write and sync in flight end
+    pause_and_settle();
     const size_t written = dsp_writes();
     const int pos = sound_ring_pos.load();
     std::this_thread::sleep_for(40ms);
@@ -115,16 +123,14 @@ TEST_F(HwSoundTest, SecondOpenStartsNoSecondThread) {
     hw_sound_open(44100, 16, 1, 60);
     hw_sound_pause(0);
     ASSERT_TRUE(wait_for_writes(2));
-    hw_sound_pause(1);
-    std::this_thread::sleep_for(40ms);
+    pause_and_settle();
     const int pos = sound_ring_pos.load();
     hw_sound_open(22050, 16, 1, 50);
     EXPECT_EQ(sound_ring_pos.load(), pos);
     const size_t before = dsp_writes();
     hw_sound_pause(0);
     ASSERT_TRUE(wait_for_writes(before + 3));
-    hw_sound_pause(1);
-    std::this_thread::sleep_for(40ms);
+    pause_and_settle();
     // One thread: each write follows the previous slot, none twice.
     std::lock_guard<std::mutex> guard(fake->lock);
     for (size_t i = before; i < fake->dsp_writes.size(); i++)
