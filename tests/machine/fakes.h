@@ -1,6 +1,6 @@
-// Stand-ins for what the machine calls outside itself: the sound chips' port
-// entry points and per-line step, the hardware palette and flip, and the
-// on-screen message. Each records what it was given.
+// Stand-ins for what the machine calls outside itself: the sound chips
+// (fakes_sound.cpp, for the suites that run without them), the hardware
+// palette and flip, and the on-screen message. Each records what it was given.
 #pragma once
 
 #include <cstdint>

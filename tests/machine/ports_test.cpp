@@ -155,10 +155,18 @@ TEST_P(PortReads, EveryLowByteReadsItsSource) {
     }
 }
 
+std::string console_name(const ::testing::TestParamInfo<uint8_t>& info) {
+    switch (info.param) {
+    case CONSOLE_SMS: return "MasterSystem";
+    case CONSOLE_SMS_JP: return "JapaneseMasterSystem";
+    default: return "GameGear";
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Consoles, PortWrites,
-                         ::testing::Values(CONSOLE_SMS, CONSOLE_SMS_JP, CONSOLE_GG));
+                         ::testing::Values(CONSOLE_SMS, CONSOLE_SMS_JP, CONSOLE_GG), console_name);
 INSTANTIATE_TEST_SUITE_P(Consoles, PortReads,
-                         ::testing::Values(CONSOLE_SMS, CONSOLE_SMS_JP, CONSOLE_GG));
+                         ::testing::Values(CONSOLE_SMS, CONSOLE_SMS_JP, CONSOLE_GG), console_name);
 
 // ---- Pads and pins ------------------------------------------------------
 
