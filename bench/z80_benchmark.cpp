@@ -20,6 +20,7 @@ constexpr double CONSOLE_HZ = 3'579'545.0;
 uint8_t memory[0x10000];
 uint8_t rom_write_sink[Z80_PAGE_SIZE];
 
+// clang-format off
 // Loads, ALU, INC, a write, PUSH/POP, CALL/RET and a DJNZ loop.
 const std::vector<uint8_t> unprefixed_loop = {
     0x21, 0x00, 0xC0,  // LD HL,0xC000
@@ -65,10 +66,14 @@ const std::vector<uint8_t> prefixed_mix = {
     0xC3, 0x0E, 0x00,        // JP loop
 };
 
+// clang-format on
+
 void write_byte(int address, int value) {
     z80_write_pages[address >> 10][address & 0x3FF] = static_cast<uint8_t>(value);
 }
-int port_read(int) { return 0xFF; }
+int port_read(int) {
+    return 0xFF;
+}
 void port_write(int, int) {}
 
 // The console's layout: ROM below 0xC000 (writes go to a sink), RAM above.
@@ -95,22 +100,28 @@ void run_frames(benchmark::State& state, const std::vector<uint8_t>& program, do
     set_up(program);
     auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
-        for (int line = 0; line < LINES_PER_FRAME; line++) z80_execute(LINE_CYCLES);
+        for (int line = 0; line < LINES_PER_FRAME; line++)
+            z80_execute(LINE_CYCLES);
     }
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     double cycles = static_cast<double>(z80_cycles_elapsed());
     mhz = cycles / seconds / 1e6;
     state.counters["emulated_MHz"] = mhz;
     state.counters["x_realtime"] = cycles / seconds / CONSOLE_HZ;
 }
 
-void BM_Z80Unprefixed(benchmark::State& state) { run_frames(state, unprefixed_loop, unprefixed_mhz); }
-void BM_Z80PrefixedMix(benchmark::State& state) { run_frames(state, prefixed_mix, prefixed_mhz); }
+void BM_Z80Unprefixed(benchmark::State& state) {
+    run_frames(state, unprefixed_loop, unprefixed_mhz);
+}
+void BM_Z80PrefixedMix(benchmark::State& state) {
+    run_frames(state, prefixed_mix, prefixed_mhz);
+}
 
 BENCHMARK(BM_Z80Unprefixed);
 BENCHMARK(BM_Z80PrefixedMix);
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);

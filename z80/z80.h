@@ -19,25 +19,25 @@ struct Z80Registers {
     uint32_t hl;
     uint32_t ix;
     uint32_t iy;
-    uint32_t wz;   // internal address latch: W high byte, Z low byte
-    uint32_t af2;  // alternate AF, BC, DE, HL
+    uint32_t wz;  // internal address latch: W high byte, Z low byte
+    uint32_t af2; // alternate AF, BC, DE, HL
     uint32_t bc2;
     uint32_t de2;
     uint32_t hl2;
-    uint8_t r;               // refresh register; the whole byte counts opcode fetches
-    uint8_t r_bit7;          // bit 7 of R as last written by LD R,A (0x00 or 0x80)
-    uint8_t iff1;            // interrupt enable flip-flops (0 or 1)
+    uint8_t r;      // refresh register; the whole byte counts opcode fetches
+    uint8_t r_bit7; // bit 7 of R as last written by LD R,A (0x00 or 0x80)
+    uint8_t iff1;   // interrupt enable flip-flops (0 or 1)
     uint8_t iff2;
-    uint8_t halted;          // 1 from a HALT until an interrupt is accepted
-    uint8_t interrupt_mode;  // 0, 1 or 2
-    uint8_t i;               // interrupt vector register
-    uint8_t nmi_line;        // last level given for the NMI line
-    uint8_t nmi_pending;     // an NMI edge seen and not yet taken
-    uint8_t irq_line;        // level of the maskable interrupt line
-    uint8_t ei_delay;        // 1 right after EI: blocks the interrupt check once
+    uint8_t halted;         // 1 from a HALT until an interrupt is accepted
+    uint8_t interrupt_mode; // 0, 1 or 2
+    uint8_t i;              // interrupt vector register
+    uint8_t nmi_line;       // last level given for the NMI line
+    uint8_t nmi_pending;    // an NMI edge seen and not yet taken
+    uint8_t irq_line;       // level of the maskable interrupt line
+    uint8_t ei_delay;       // 1 right after EI: blocks the interrupt check once
     uint8_t spare;
     void* init_param;                 // the parameter given to z80_init; never read
-    int (*irq_acknowledge)(int line);  // data-bus value of an interrupt acknowledge
+    int (*irq_acknowledge)(int line); // data-bus value of an interrupt acknowledge
 };
 
 extern Z80Registers z80_regs;
@@ -51,9 +51,9 @@ constexpr int Z80_STORED_BLOCK_SIZE = 72;
 constexpr int Z80_PAGE_COUNT = 64;
 constexpr int Z80_PAGE_SIZE = 1024;
 extern const uint8_t* z80_read_pages[Z80_PAGE_COUNT];
-extern uint8_t* z80_write_pages[Z80_PAGE_COUNT];  // not used by the core
+extern uint8_t* z80_write_pages[Z80_PAGE_COUNT]; // not used by the core
 extern void (*z80_write_byte)(int address, int value);
-extern int (*z80_port_read)(int port);              // full 16-bit port; returns 0-255
+extern int (*z80_port_read)(int port); // full 16-bit port; returns 0-255
 extern void (*z80_port_write)(int port, int value);
 
 // Interrupt line numbers for z80_set_interrupt_line: 32 is the NMI, every other

@@ -58,14 +58,18 @@ void z80_set_interrupt_line(int line, int state) {
     }
 }
 
-void z80_clear_cycle_total() { z80_cycle_total = 0; }
+void z80_clear_cycle_total() {
+    z80_cycle_total = 0;
+}
 
 int64_t z80_cycles_elapsed() {
     if (z80_in_execute) return z80_cycle_total + z80_cycles_requested - z80_cycles_left;
     return z80_cycle_total;
 }
 
-void z80_free_tables() { z80_release_flag_tables(); }
+void z80_free_tables() {
+    z80_release_flag_tables();
+}
 
 int z80_idle_cycles(int cycles) {
     if (cycles > 0) {
@@ -85,18 +89,18 @@ void z80_load_registers(const Z80Registers* src) {
 }
 
 // The register pairs in stored order, each a 4-byte slot from offset 0.
-static uint32_t Z80Registers::* const stored_pairs[] = {
+static uint32_t Z80Registers::*const stored_pairs[] = {
     &Z80Registers::pc,  &Z80Registers::sp,  &Z80Registers::af,  &Z80Registers::bc,
     &Z80Registers::de,  &Z80Registers::hl,  &Z80Registers::ix,  &Z80Registers::iy,
     &Z80Registers::wz,  &Z80Registers::af2, &Z80Registers::bc2, &Z80Registers::de2,
     &Z80Registers::hl2,
 };
 // The single bytes, from offset 52.
-static uint8_t Z80Registers::* const stored_bytes[] = {
-    &Z80Registers::r,         &Z80Registers::r_bit7,         &Z80Registers::iff1,
-    &Z80Registers::iff2,      &Z80Registers::halted,         &Z80Registers::interrupt_mode,
-    &Z80Registers::i,         &Z80Registers::nmi_line,       &Z80Registers::nmi_pending,
-    &Z80Registers::irq_line,  &Z80Registers::ei_delay,       &Z80Registers::spare,
+static uint8_t Z80Registers::*const stored_bytes[] = {
+    &Z80Registers::r,        &Z80Registers::r_bit7,   &Z80Registers::iff1,
+    &Z80Registers::iff2,     &Z80Registers::halted,   &Z80Registers::interrupt_mode,
+    &Z80Registers::i,        &Z80Registers::nmi_line, &Z80Registers::nmi_pending,
+    &Z80Registers::irq_line, &Z80Registers::ei_delay, &Z80Registers::spare,
 };
 constexpr int STORED_BYTES_OFFSET = 52;
 constexpr int STORED_POINTERS_OFFSET = 64;
@@ -105,7 +109,8 @@ static_assert(STORED_BYTES_OFFSET + sizeof(stored_bytes) / sizeof(stored_bytes[0
               STORED_POINTERS_OFFSET);
 
 static void put32(uint8_t* dst, uint32_t value) {
-    for (int k = 0; k < 4; k++) dst[k] = static_cast<uint8_t>(value >> (8 * k));
+    for (int k = 0; k < 4; k++)
+        dst[k] = static_cast<uint8_t>(value >> (8 * k));
 }
 
 static uint32_t get32(const uint8_t* src) {
@@ -118,7 +123,8 @@ void z80_write_stored_block(uint8_t* dst) {
         put32(dst + offset, z80_regs.*pair);
         offset += 4;
     }
-    for (auto byte : stored_bytes) dst[offset++] = z80_regs.*byte;
+    for (auto byte : stored_bytes)
+        dst[offset++] = z80_regs.*byte;
     put32(dst + offset, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(z80_regs.init_param)));
     put32(dst + offset + 4,
           static_cast<uint32_t>(reinterpret_cast<uintptr_t>(z80_regs.irq_acknowledge)));
@@ -132,5 +138,6 @@ void z80_read_stored_block(const uint8_t* src) {
         z80_regs.*pair = get32(src + offset) & 0xFFFF;
         offset += 4;
     }
-    for (auto byte : stored_bytes) z80_regs.*byte = src[offset++];
+    for (auto byte : stored_bytes)
+        z80_regs.*byte = src[offset++];
 }

@@ -2,6 +2,7 @@
 // comes from here and is charged before the instruction runs.
 #include "z80/z80_internal.h"
 
+// clang-format off
 // Unprefixed opcodes; the prefix bytes cost nothing here.
 const uint8_t z80_cycles_main[256] = {
      4, 10,  7,  6,  4,  4,  7,  4,  4, 11,  7,  6,  4,  4,  7,  4,  // 0x
@@ -116,6 +117,7 @@ const uint8_t z80_cycles_extra[256] = {
      6,  0,  0,  0,  7,  0,  0,  2,  6,  0,  0,  0,  7,  0,  0,  2,  // Ex
      6,  0,  0,  0,  7,  0,  0,  2,  6,  0,  0,  0,  7,  0,  0,  2,  // Fx
 };
+// clang-format on
 
 const uint8_t* z80_cycle_tables[6];
 

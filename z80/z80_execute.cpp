@@ -14,7 +14,7 @@ static void take_nmi() {
         z80_regs.pc = (z80_regs.pc + 1) & 0xFFFF;
         z80_regs.halted = 0;
     }
-    z80_regs.iff1 = 0;  // IFF2 keeps the state for RETN
+    z80_regs.iff1 = 0; // IFF2 keeps the state for RETN
     z80_push(z80_regs.pc);
     z80_cycles_left -= 11;
     z80_regs.wz = 0x0066;

@@ -13,7 +13,9 @@ uint8_t* z80_flags_add;
 uint8_t* z80_flags_sub;
 
 // S and Z of v plus copies of its bits 5 and 3.
-static uint8_t sz(unsigned v) { return (v == 0 ? Z80_F_Z : v & Z80_F_S) | (v & Z80_F_YX); }
+static uint8_t sz(unsigned v) {
+    return (v == 0 ? Z80_F_Z : v & Z80_F_S) | (v & Z80_F_YX);
+}
 
 static void fill_arith_tables() {
     for (unsigned o = 0; o < 256; o++) {
@@ -46,8 +48,8 @@ static void fill_byte_tables() {
         z80_flags_sz_bit[v] = (v == 0 ? Z80_F_Z | Z80_F_PV : v & Z80_F_S) | (v & Z80_F_YX);
         z80_flags_szp[v] = sz(v) | (std::popcount(v) % 2 == 0 ? Z80_F_PV : 0);
         z80_flags_inc[v] = sz(v) | (v == 0x80 ? Z80_F_PV : 0) | ((v & 0x0F) == 0 ? Z80_F_H : 0);
-        z80_flags_dec[v] = sz(v) | Z80_F_N | (v == 0x7F ? Z80_F_PV : 0) |
-                           ((v & 0x0F) == 0x0F ? Z80_F_H : 0);
+        z80_flags_dec[v] =
+            sz(v) | Z80_F_N | (v == 0x7F ? Z80_F_PV : 0) | ((v & 0x0F) == 0x0F ? Z80_F_H : 0);
     }
 }
 

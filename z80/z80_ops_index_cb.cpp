@@ -4,8 +4,7 @@
 // (H and L are the plain registers).
 #include "z80/z80_bit_ops.h"
 
-template <unsigned Op>
-static void z80_op_index_cb() {
+template <unsigned Op> static void z80_op_index_cb() {
     constexpr unsigned group = Op >> 6, y = (Op >> 3) & 7, r = Op & 7;
     uint32_t address = z80_effective_address;
     uint8_t v = z80_read(address);
@@ -14,8 +13,10 @@ static void z80_op_index_cb() {
         z80_bit_test<y>(v, address >> 8);
     } else {
         uint8_t result;
-        if constexpr (group == 0) result = z80_rotate_shift<y>(v);
-        else result = z80_res_set<group, y>(v);
+        if constexpr (group == 0)
+            result = z80_rotate_shift<y>(v);
+        else
+            result = z80_res_set<group, y>(v);
         if constexpr (r != 6) z80_reg8<r>() = result;
         z80_write(address, result);
     }

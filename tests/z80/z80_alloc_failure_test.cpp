@@ -9,7 +9,7 @@
 #include "z80/z80_internal.h"
 
 namespace {
-int refused_allocations;  // the next n large array allocations fail
+int refused_allocations; // the next n large array allocations fail
 }
 
 void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
@@ -23,8 +23,12 @@ void* operator new[](std::size_t size) {
     if (void* p = std::malloc(size ? size : 1)) return p;
     throw std::bad_alloc();
 }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
 
 namespace {
 
@@ -38,7 +42,7 @@ void set_up_nops() {
 
 TEST(FlagTableAllocation, FailureIsReportedAndTheCoreDoesNotRun) {
     set_up_nops();
-    for (int refused : {1, 2}) {  // the first table, then the second one
+    for (int refused : {1, 2}) { // the first table, then the second one
         SCOPED_TRACE(refused);
         z80_free_tables();
         if (refused == 2) {
@@ -52,7 +56,7 @@ TEST(FlagTableAllocation, FailureIsReportedAndTheCoreDoesNotRun) {
         z80_regs.pc = 0x1234;
         z80_regs.sp = 0x5678;
         EXPECT_FALSE(z80_init(0, 0, nullptr, nullptr));
-        EXPECT_EQ(z80_regs.pc, 0x1234u);  // the block is untouched
+        EXPECT_EQ(z80_regs.pc, 0x1234u); // the block is untouched
         EXPECT_EQ(z80_regs.sp, 0x5678u);
 
         z80_clear_cycle_total();
@@ -68,4 +72,4 @@ TEST(FlagTableAllocation, FailureIsReportedAndTheCoreDoesNotRun) {
     }
 }
 
-}  // namespace
+} // namespace

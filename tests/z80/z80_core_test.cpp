@@ -33,11 +33,32 @@ TEST_F(CoreTest, InitSetsThePowerOnValues) {
 }
 
 TEST_F(CoreTest, ResetClearsControlStateAndKeepsRegistersAndPendingNmi) {
-    z80_regs = {.pc = 0x1234, .sp = 0x4321, .af = 0x1122, .bc = 0x3344, .de = 0x5566,
-                .hl = 0x7788, .ix = 0x99AA, .iy = 0xBBCC, .wz = 0xDDEE, .af2 = 1, .bc2 = 2,
-                .de2 = 3, .hl2 = 4, .r = 0x77, .r_bit7 = 0x80, .iff1 = 1, .iff2 = 1, .halted = 1,
-                .interrupt_mode = 2, .i = 0x12, .nmi_line = 0, .nmi_pending = 0, .irq_line = 0,
-                .ei_delay = 1, .spare = 0, .init_param = nullptr,
+    z80_regs = {.pc = 0x1234,
+                .sp = 0x4321,
+                .af = 0x1122,
+                .bc = 0x3344,
+                .de = 0x5566,
+                .hl = 0x7788,
+                .ix = 0x99AA,
+                .iy = 0xBBCC,
+                .wz = 0xDDEE,
+                .af2 = 1,
+                .bc2 = 2,
+                .de2 = 3,
+                .hl2 = 4,
+                .r = 0x77,
+                .r_bit7 = 0x80,
+                .iff1 = 1,
+                .iff2 = 1,
+                .halted = 1,
+                .interrupt_mode = 2,
+                .i = 0x12,
+                .nmi_line = 0,
+                .nmi_pending = 0,
+                .irq_line = 0,
+                .ei_delay = 1,
+                .spare = 0,
+                .init_param = nullptr,
                 .irq_acknowledge = z80_regs.irq_acknowledge};
     z80_set_interrupt_line(Z80_NMI_LINE, 1);
     Z80Registers before = z80_regs;
@@ -66,7 +87,7 @@ TEST_F(CoreTest, NmiIsEdgeTriggered) {
         int taken = 0;
         for (int level : c.levels) {
             z80_set_interrupt_line(Z80_NMI_LINE, level);
-            z80_regs.pc = 0x0200;  // NOPs
+            z80_regs.pc = 0x0200; // NOPs
             run(0);
             taken += z80_regs.pc == 0x0066;
         }
@@ -107,7 +128,7 @@ TEST_F(CoreTest, BudgetOfZeroTakesOnlyAPendingNmi) {
 }
 
 TEST_F(CoreTest, RetnAfterNmiRestoresIff1) {
-    load(0x0066, {0xED, 0x45});  // RETN
+    load(0x0066, {0xED, 0x45}); // RETN
     z80_regs.sp = 0xF000;
     z80_regs.pc = 0x0300;
     z80_regs.iff1 = z80_regs.iff2 = 1;
@@ -138,7 +159,7 @@ TEST_F(CoreTest, MaskableInterruptInEveryMode) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
-        load(0x80FF, {0x00, 0x81});  // IM 2 vector at (I << 8) | 0xFF
+        load(0x80FF, {0x00, 0x81}); // IM 2 vector at (I << 8) | 0xFF
         z80_regs.i = 0x80;
         z80_regs.sp = 0xF000;
         z80_regs.pc = 0x0500;
@@ -160,12 +181,12 @@ TEST_F(CoreTest, MaskableInterruptInEveryMode) {
 }
 
 TEST_F(CoreTest, EiDelaysAcceptanceByOneInstruction) {
-    load(0x0000, {0xFB, 0x00, 0x00});  // EI; NOP; NOP
+    load(0x0000, {0xFB, 0x00, 0x00}); // EI; NOP; NOP
     z80_regs.sp = 0xF000;
     z80_regs.interrupt_mode = 1;
     z80_set_interrupt_line(Z80_IRQ_LINE, 1);
-    EXPECT_EQ(run(1), 4);  // EI
-    EXPECT_EQ(run(1), 4);  // the NOP runs although the line is asserted
+    EXPECT_EQ(run(1), 4); // EI
+    EXPECT_EQ(run(1), 4); // the NOP runs although the line is asserted
     EXPECT_EQ(run(1), 13);
     EXPECT_EQ(z80_regs.pc, 0x0038u);
     EXPECT_EQ(memory[0xEFFE] | memory[0xEFFF] << 8, 0x0002);
@@ -180,7 +201,7 @@ TEST_F(CoreTest, RunOfEiKeepsBlockingTheInterrupt) {
     run(12);
     EXPECT_EQ(z80_regs.pc, 3u);
     run(1);
-    EXPECT_EQ(z80_regs.pc, 4u);  // the NOP after the last EI
+    EXPECT_EQ(z80_regs.pc, 4u); // the NOP after the last EI
     run(1);
     EXPECT_EQ(z80_regs.pc, 0x0038u);
 }
@@ -188,7 +209,7 @@ TEST_F(CoreTest, RunOfEiKeepsBlockingTheInterrupt) {
 TEST_F(CoreTest, HaltRepeatsUntilAnInterruptAndReturnsPastIt) {
     load(0x1000, {0x76});
     z80_regs.pc = 0x1000;
-    EXPECT_EQ(run(227), 228);  // 57 passes of 4 cycles
+    EXPECT_EQ(run(227), 228); // 57 passes of 4 cycles
     EXPECT_EQ(z80_cycles_left, -1);
     EXPECT_EQ(z80_regs.r, 57);
     EXPECT_EQ(z80_regs.pc, 0x1000u);
@@ -234,7 +255,7 @@ TEST_F(CoreTest, CyclesElapsedFromAPortHookIncludesTheWholeInstruction) {
     static std::vector<int64_t> seen;
     seen.clear();
     z80_port_write = [](int, int) { seen.push_back(z80_cycles_elapsed()); };
-    load(0x0000, {0x00, 0xD3, 0x10, 0xED, 0x79});  // NOP; OUT (0x10),A; OUT (C),A
+    load(0x0000, {0x00, 0xD3, 0x10, 0xED, 0x79}); // NOP; OUT (0x10),A; OUT (C),A
     run(1);
     EXPECT_EQ(z80_cycles_elapsed(), 4);
     run(100);
@@ -260,7 +281,8 @@ TEST_F(CoreTest, PrefixFloodsReturnWithinTheBudget) {
     const std::vector<uint8_t> fills[] = {{0xDD}, {0xFD}, {0xDD, 0xFD}, {0xFD, 0xFD, 0xDD}};
     for (const auto& fill : fills) {
         SetUp();
-        for (int a = 0; a < 0x10000; a++) memory[a] = fill[a % fill.size()];
+        for (int a = 0; a < 0x10000; a++)
+            memory[a] = fill[a % fill.size()];
         for (int call = 0; call < 1000; call++) {
             int64_t used = run(227);
             ASSERT_GE(used, 227);
@@ -297,14 +319,36 @@ TEST_F(CoreTest, SaveAndLoadCopyTheWholeRecord) {
     EXPECT_EQ(z80_regs.hl, 0xBEEFu);
 }
 
-int stored_acknowledge(int) { return 0xFF; }
+int stored_acknowledge(int) {
+    return 0xFF;
+}
 
 void set_distinct_registers() {
-    z80_regs = {.pc = 0x0102, .sp = 0x0304, .af = 0x0506, .bc = 0x0708, .de = 0x090A,
-                .hl = 0x0B0C, .ix = 0x0D0E, .iy = 0x0F10, .wz = 0x1112, .af2 = 0x1314,
-                .bc2 = 0x1516, .de2 = 0x1718, .hl2 = 0x191A, .r = 0x1B, .r_bit7 = 0x80,
-                .iff1 = 1, .iff2 = 1, .halted = 1, .interrupt_mode = 2, .i = 0x1C,
-                .nmi_line = 1, .nmi_pending = 1, .irq_line = 1, .ei_delay = 1, .spare = 0x1D,
+    z80_regs = {.pc = 0x0102,
+                .sp = 0x0304,
+                .af = 0x0506,
+                .bc = 0x0708,
+                .de = 0x090A,
+                .hl = 0x0B0C,
+                .ix = 0x0D0E,
+                .iy = 0x0F10,
+                .wz = 0x1112,
+                .af2 = 0x1314,
+                .bc2 = 0x1516,
+                .de2 = 0x1718,
+                .hl2 = 0x191A,
+                .r = 0x1B,
+                .r_bit7 = 0x80,
+                .iff1 = 1,
+                .iff2 = 1,
+                .halted = 1,
+                .interrupt_mode = 2,
+                .i = 0x1C,
+                .nmi_line = 1,
+                .nmi_pending = 1,
+                .irq_line = 1,
+                .ei_delay = 1,
+                .spare = 0x1D,
                 .init_param = reinterpret_cast<void*>(uintptr_t{0x55667788}),
                 .irq_acknowledge = stored_acknowledge};
 }
@@ -315,6 +359,7 @@ TEST(StoredBlock, GoldenBytes) {
     std::memset(block, 0xCC, sizeof block);
     z80_write_stored_block(block);
     uint32_t callback = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&stored_acknowledge));
+    // clang-format off
     const uint8_t expected[Z80_STORED_BLOCK_SIZE] = {
         0x02, 0x01, 0, 0, 0x04, 0x03, 0, 0, 0x06, 0x05, 0, 0,  // PC, SP, AF (F first)
         0x08, 0x07, 0, 0, 0x0A, 0x09, 0, 0, 0x0C, 0x0B, 0, 0,  // BC, DE, HL
@@ -326,7 +371,9 @@ TEST(StoredBlock, GoldenBytes) {
         static_cast<uint8_t>(callback), static_cast<uint8_t>(callback >> 8),
         static_cast<uint8_t>(callback >> 16), static_cast<uint8_t>(callback >> 24),
     };
-    for (int k = 0; k < Z80_STORED_BLOCK_SIZE; k++) EXPECT_EQ(block[k], expected[k]) << k;
+    // clang-format on
+    for (int k = 0; k < Z80_STORED_BLOCK_SIZE; k++)
+        EXPECT_EQ(block[k], expected[k]) << k;
 }
 
 TEST(StoredBlock, ReadRoundTripsAndKeepsTheLivePointers) {
@@ -354,13 +401,13 @@ TEST_F(CoreTest, CraftedStoredBlockCannotLeaveThePageTable) {
     std::memset(block, 0xFF, sizeof block);
     for (int offset = 0; offset < 52; offset += 4) {
         block[offset] = 0xFE;
-        block[offset + 1] = 0xFF;  // every pair 0xFFFFFFFE
+        block[offset + 1] = 0xFF; // every pair 0xFFFFFFFE
     }
     auto live_ack = z80_regs.irq_acknowledge;
     z80_read_stored_block(block);
-    for (uint32_t pair : {z80_regs.pc, z80_regs.sp, z80_regs.af, z80_regs.bc, z80_regs.de,
-                          z80_regs.hl, z80_regs.ix, z80_regs.iy, z80_regs.wz, z80_regs.af2,
-                          z80_regs.bc2, z80_regs.de2, z80_regs.hl2})
+    for (uint32_t pair :
+         {z80_regs.pc, z80_regs.sp, z80_regs.af, z80_regs.bc, z80_regs.de, z80_regs.hl, z80_regs.ix,
+          z80_regs.iy, z80_regs.wz, z80_regs.af2, z80_regs.bc2, z80_regs.de2, z80_regs.hl2})
         EXPECT_EQ(pair, 0xFFFEu);
     EXPECT_EQ(z80_regs.irq_acknowledge, live_ack);
     EXPECT_EQ(z80_regs.init_param, nullptr);
@@ -374,4 +421,4 @@ TEST_F(CoreTest, CraftedStoredBlockCannotLeaveThePageTable) {
     EXPECT_LE(z80_regs.sp, 0xFFFFu);
 }
 
-}  // namespace
+} // namespace

@@ -4,10 +4,10 @@
 // and a jump to 0x0000 ending the run. Prints what the program prints.
 //
 // For the instruction exercisers it then checks the result: "Tests complete"
-// must appear, and no group may report "ERROR" except those named with
-// --expect-error (each of which must then fail).
+// must appear and no group may report "ERROR". Prints the run time and the
+// emulated MHz.
 //
-//   z80_cpm_runner FILE.com [--expect-error GROUP]...
+//   z80_cpm_runner FILE.com
 //
 // A missing file skips (exit 77) unless TOLVERN_REQUIRE_TESTDATA=1.
 #include <chrono>
@@ -23,18 +23,22 @@ namespace {
 
 constexpr int SKIP_EXIT_CODE = 77;
 constexpr uint16_t PROGRAM_START = 0x0100;
-constexpr uint16_t BDOS_ADDRESS = 0xF000;  // also the top of the program's stack
+constexpr uint16_t BDOS_ADDRESS = 0xF000; // also the top of the program's stack
 constexpr uint8_t BDOS_PORT = 0xFF;
 constexpr uint8_t EXIT_PORT = 0xFE;
-constexpr int64_t CYCLE_LIMIT = 200'000'000'000;  // far beyond any exerciser: a hang
+constexpr int64_t CYCLE_LIMIT = 200'000'000'000; // far beyond any exerciser: a hang
 
 uint8_t memory[0x10000];
 std::string printed;
 bool finished;
 
-void write_byte(int address, int value) { memory[address & 0xFFFF] = static_cast<uint8_t>(value); }
+void write_byte(int address, int value) {
+    memory[address & 0xFFFF] = static_cast<uint8_t>(value);
+}
 
-int port_read(int) { return 0xFF; }
+int port_read(int) {
+    return 0xFF;
+}
 
 void print(char c) {
     printed += c;
@@ -57,7 +61,9 @@ void port_write(int port, int) {
     }
 }
 
-int acknowledge(int) { return 0xFF; }
+int acknowledge(int) {
+    return 0xFF;
+}
 
 bool load_program(const char* path, bool& missing) {
     FILE* file = std::fopen(path, "rb");
@@ -67,14 +73,15 @@ bool load_program(const char* path, bool& missing) {
     size_t size = std::fread(memory + PROGRAM_START, 1, room, file);
     bool fits = std::fgetc(file) == EOF;
     std::fclose(file);
-    if (!fits) std::fprintf(stderr, "%s: larger than the %zu bytes of program memory\n", path, room);
+    if (!fits)
+        std::fprintf(stderr, "%s: larger than the %zu bytes of program memory\n", path, room);
     return fits && size > 0;
 }
 
 void set_up_machine() {
-    const uint8_t warm_boot[] = {0xD3, EXIT_PORT, 0x76};              // OUT (FE),A; HALT
-    const uint8_t bdos_jump[] = {0xC3, BDOS_ADDRESS & 0xFF, BDOS_ADDRESS >> 8};  // JP BDOS
-    const uint8_t bdos[] = {0xD3, BDOS_PORT, 0xC9};                    // OUT (FF),A; RET
+    const uint8_t warm_boot[] = {0xD3, EXIT_PORT, 0x76};                        // OUT (FE),A; HALT
+    const uint8_t bdos_jump[] = {0xC3, BDOS_ADDRESS & 0xFF, BDOS_ADDRESS >> 8}; // JP BDOS
+    const uint8_t bdos[] = {0xD3, BDOS_PORT, 0xC9};                             // OUT (FF),A; RET
     std::memcpy(memory, warm_boot, sizeof warm_boot);
     std::memcpy(memory + 5, bdos_jump, sizeof bdos_jump);
     std::memcpy(memory + BDOS_ADDRESS, bdos, sizeof bdos);
@@ -106,57 +113,31 @@ std::vector<std::string> lines_of(const std::string& text) {
 }
 
 // Checks the exerciser's report; prints and counts what is wrong.
-int check_report(const std::vector<std::string>& expected_errors) {
+int check_report() {
     int failures = 0;
     int ok_groups = 0;
-    std::vector<bool> expected_seen(expected_errors.size());
     for (const std::string& line : lines_of(printed)) {
-        if (line.find("OK") != std::string::npos) ok_groups++;
-        bool is_error = line.find("ERROR") != std::string::npos;
-        for (size_t k = 0; k < expected_errors.size(); k++) {
-            if (line.find(expected_errors[k]) == std::string::npos) continue;
-            if (is_error) expected_seen[k] = true;
-            else if (line.find("OK") != std::string::npos) {
-                std::printf("runner: group %s passed but is expected to fail\n",
-                            expected_errors[k].c_str());
-                failures++;
-            }
-            is_error = false;
-        }
-        if (is_error) {
-            std::printf("runner: unexpected failure: %s\n", line.c_str());
+        if (line.find("ERROR") != std::string::npos) {
+            std::printf("runner: failed: %s\n", line.c_str());
             failures++;
-        }
-    }
-    for (size_t k = 0; k < expected_errors.size(); k++) {
-        if (!expected_seen[k]) {
-            std::printf("runner: expected failure of %s not reported\n", expected_errors[k].c_str());
-            failures++;
+        } else if (line.find("OK") != std::string::npos) {
+            ok_groups++;
         }
     }
     if (printed.find("Tests complete") == std::string::npos) {
         std::printf("runner: \"Tests complete\" missing\n");
         failures++;
     }
-    std::printf("runner: %d groups OK, %zu expected failures\n", ok_groups, expected_errors.size());
+    std::printf("runner: %d groups OK, %d failures\n", ok_groups, failures);
     return failures;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s FILE.com [--expect-error GROUP]...\n", argv[0]);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s FILE.com\n", argv[0]);
         return 2;
-    }
-    std::vector<std::string> expected_errors;
-    for (int k = 2; k < argc; k++) {
-        if (std::strcmp(argv[k], "--expect-error") == 0 && k + 1 < argc) {
-            expected_errors.push_back(argv[++k]);
-        } else {
-            std::fprintf(stderr, "unknown argument %s\n", argv[k]);
-            return 2;
-        }
     }
 
     bool missing = false;
@@ -178,8 +159,10 @@ int main(int argc, char** argv) {
     set_up_machine();
 
     auto start = std::chrono::steady_clock::now();
-    while (!finished && z80_cycles_elapsed() < CYCLE_LIMIT) z80_execute(1'000'000);
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    while (!finished && z80_cycles_elapsed() < CYCLE_LIMIT)
+        z80_execute(1'000'000);
+    double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     int64_t cycles = z80_cycles_elapsed();
 
     std::printf("\nrunner: %lld cycles in %.1f s, %.0f emulated MHz\n",
@@ -189,5 +172,5 @@ int main(int argc, char** argv) {
                     static_cast<long long>(CYCLE_LIMIT));
         return 1;
     }
-    return check_report(expected_errors) == 0 ? 0 : 1;
+    return check_report() == 0 ? 0 : 1;
 }

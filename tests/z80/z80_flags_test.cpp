@@ -8,7 +8,9 @@
 
 namespace {
 
-uint8_t sign_zero_yx(int v) { return (v == 0 ? 0x40 : v & 0x80) | (v & 0x28); }
+uint8_t sign_zero_yx(int v) {
+    return (v == 0 ? 0x40 : v & 0x80) | (v & 0x28);
+}
 
 // Flags of o + operand + carry, from the sum itself.
 uint8_t add_flags(int o, int operand, int carry) {
@@ -69,16 +71,17 @@ TEST_F(FlagTables, KnownRows) {
         uint8_t flags;
     };
     const Row rows[] = {
-        {z80_flags_add, 0x7F << 8 | 0x80, 0x94},  // 0x7F + 1: S, H, V
-        {z80_flags_add, 0xFF << 8 | 0x00, 0x51},  // 0xFF + 1: Z, H, C
-        {z80_flags_sub, 0x80 << 8 | 0x7F, 0x3E},  // 0x80 - 1: bits 5 and 3, H, V, N
-        {z80_flags_sub, 1 << 16 | 0x00FF, 0xBB},  // 0 - 0 - carry
+        {z80_flags_add, 0x7F << 8 | 0x80, 0x94}, // 0x7F + 1: S, H, V
+        {z80_flags_add, 0xFF << 8 | 0x00, 0x51}, // 0xFF + 1: Z, H, C
+        {z80_flags_sub, 0x80 << 8 | 0x7F, 0x3E}, // 0x80 - 1: bits 5 and 3, H, V, N
+        {z80_flags_sub, 1 << 16 | 0x00FF, 0xBB}, // 0 - 0 - carry
         {z80_flags_inc, 0x80, 0x94},
         {z80_flags_dec, 0x7F, 0x3E},
         {z80_flags_szp, 0x00, 0x44},
         {z80_flags_sz_bit, 0x00, 0x44},
     };
-    for (const Row& row : rows) EXPECT_EQ(row.table[row.index], row.flags) << row.index;
+    for (const Row& row : rows)
+        EXPECT_EQ(row.table[row.index], row.flags) << row.index;
 }
 
 TEST_F(FlagTables, LaterInitReusesTheLargeTablesAndFreeingRebuildsThem) {
@@ -93,4 +96,4 @@ TEST_F(FlagTables, LaterInitReusesTheLargeTablesAndFreeingRebuildsThem) {
     EXPECT_EQ(z80_flags_sub[0x1'00FF], 0xBB);
 }
 
-}  // namespace
+} // namespace

@@ -34,11 +34,13 @@ void Z80Machine::SetUp() {
 }
 
 void Z80Machine::load(uint16_t address, std::initializer_list<uint8_t> bytes) {
-    for (uint8_t b : bytes) memory[address++] = b;
+    for (uint8_t b : bytes)
+        memory[address++] = b;
 }
 
 void Z80Machine::load(uint16_t address, const std::vector<uint8_t>& bytes) {
-    for (uint8_t b : bytes) memory[address++] = b;
+    for (uint8_t b : bytes)
+        memory[address++] = b;
 }
 
 static uint32_t Z80Registers::*pair_of(Reg reg) {
@@ -84,18 +86,23 @@ static uint8_t* byte_of(Reg reg) {
 
 static const char* name_of(Reg reg) {
     static const char* const names[] = {
-        "PC", "SP", "AF", "BC", "DE", "HL", "IX", "IY", "WZ", "AF'", "BC'", "DE'", "HL'",
-        "A", "F", "B", "C", "D", "E", "H", "L", "I", "R", "R bit 7", "IFF1", "IFF2", "IM",
-        "halted", "EI delay", "memory", "cycles", "effective address",
+        "PC",   "SP",   "AF",  "BC",     "DE",       "HL",     "IX",     "IY",
+        "WZ",   "AF'",  "BC'", "DE'",    "HL'",      "A",      "F",      "B",
+        "C",    "D",    "E",   "H",      "L",        "I",      "R",      "R bit 7",
+        "IFF1", "IFF2", "IM",  "halted", "EI delay", "memory", "cycles", "effective address",
     };
     return names[static_cast<int>(reg)];
 }
 
 void Z80Machine::set(const RegValue& v) {
-    if (auto pair = pair_of(v.reg)) z80_regs.*pair = v.value;
-    else if (auto byte = byte_of(v.reg)) *byte = static_cast<uint8_t>(v.value);
-    else if (v.reg == Reg::MEM) memory[v.address] = static_cast<uint8_t>(v.value);
-    else ADD_FAILURE() << "cannot set " << name_of(v.reg);
+    if (auto pair = pair_of(v.reg))
+        z80_regs.*pair = v.value;
+    else if (auto byte = byte_of(v.reg))
+        *byte = static_cast<uint8_t>(v.value);
+    else if (v.reg == Reg::MEM)
+        memory[v.address] = static_cast<uint8_t>(v.value);
+    else
+        ADD_FAILURE() << "cannot set " << name_of(v.reg);
 }
 
 uint32_t Z80Machine::get(const RegValue& v, int64_t cycles_run) {
@@ -124,10 +131,12 @@ void Z80Machine::run_cases(const std::vector<InstructionCase>& cases) {
         z80_regs.pc = ORIGIN;
         z80_regs.sp = 0xF000;
         load(ORIGIN, c.code);
-        for (const RegValue& v : c.before) set(v);
+        for (const RegValue& v : c.before)
+            set(v);
         int64_t cycles = run(c.budget);
         for (const RegValue& v : c.after) {
-            EXPECT_EQ(get(v, cycles), v.value) << name_of(v.reg) << " (address " << v.address << ")";
+            EXPECT_EQ(get(v, cycles), v.value)
+                << name_of(v.reg) << " (address " << v.address << ")";
         }
         if (c.writes) {
             EXPECT_EQ(writes, *c.writes);

@@ -15,7 +15,7 @@
 #include "z80/z80_internal.h"
 
 struct BusAccess {
-    int address;  // memory address or 16-bit port
+    int address; // memory address or 16-bit port
     int value;
     bool operator==(const BusAccess&) const = default;
 };
@@ -28,21 +28,50 @@ inline std::ostream& operator<<(std::ostream& out, const BusAccess& access) {
 // of the cycle total, R and all others the values themselves; MEM names a byte
 // at `address`.
 enum class Reg {
-    PC, SP, AF, BC, DE, HL, IX, IY, WZ, AF2, BC2, DE2, HL2,
-    A, F, B, C, D, E, H, L, I, R, R_BIT7, IFF1, IFF2, IM, HALTED, EI_DELAY,
-    MEM, CYCLES, EFFECTIVE_ADDRESS,
+    PC,
+    SP,
+    AF,
+    BC,
+    DE,
+    HL,
+    IX,
+    IY,
+    WZ,
+    AF2,
+    BC2,
+    DE2,
+    HL2,
+    A,
+    F,
+    B,
+    C,
+    D,
+    E,
+    H,
+    L,
+    I,
+    R,
+    R_BIT7,
+    IFF1,
+    IFF2,
+    IM,
+    HALTED,
+    EI_DELAY,
+    MEM,
+    CYCLES,
+    EFFECTIVE_ADDRESS,
 };
 
 struct RegValue {
     Reg reg;
     uint32_t value;
-    uint16_t address = 0;  // MEM only
+    uint16_t address = 0; // MEM only
 };
 
 struct InstructionCase {
     std::string name{};
-    std::vector<uint8_t> code{};  // placed at ORIGIN, where PC starts
-    int64_t budget = 1;           // 1 runs exactly one instruction
+    std::vector<uint8_t> code{}; // placed at ORIGIN, where PC starts
+    int64_t budget = 1;          // 1 runs exactly one instruction
     std::vector<RegValue> before{};
     std::vector<RegValue> after{};
     // When given, the exact sequence of hook calls.
