@@ -1,6 +1,8 @@
 // The word-at-a-time memory and string routines against the C library, over
 // every alignment and the length edges around whole words and blocks.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -122,6 +124,34 @@ TEST(HwMemory, BlockCopyIsOverlapSafe) {
     uint8_t same[8] = {1, 2, 3, 4, 5, 6, 7, 8};
     EXPECT_EQ(tolvern::block_move(same, same, 8), same);
     EXPECT_EQ(same[7], 8);
+}
+
+// Word reads never reach past the words that hold the first and the last
+// byte: strings and sources that start right after or end right before an
+// unreadable page, copied in both directions.
+TEST(HwMemory, WordReadsStayInsideTheirWords) {
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    void* map = mmap(nullptr, 3 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(map, MAP_FAILED);
+    uint8_t* start = static_cast<uint8_t*>(map) + page;
+    uint8_t* end = start + page;
+    ASSERT_EQ(mprotect(start - page, page, PROT_NONE), 0);
+    ASSERT_EQ(mprotect(end, page, PROT_NONE), 0);
+    for (size_t n = 0; n < 40; n++) {
+        for (size_t i = 0; i < page; i++) start[i] = static_cast<uint8_t>(i * 5 + 1);
+        end[-1] = 0;
+        std::memset(end - n - 1, 'y', n);
+        ASSERT_EQ(tolvern::strlen(reinterpret_cast<char*>(end - n - 1)), n) << n;
+        for (size_t shift = 0; shift < 4; shift++) {
+            // Source at the end, destination below it: a forward copy.
+            tolvern::block_copy(start + 64 + shift, end - n, n);
+            ASSERT_EQ(std::memcmp(start + 64 + shift, end - n, n), 0) << n << " " << shift;
+            // Source at the start, destination above it: a backward copy.
+            tolvern::block_copy(start + 2048 + shift, start + shift, n);
+            ASSERT_EQ(std::memcmp(start + 2048 + shift, start + shift, n), 0) << n << " " << shift;
+        }
+    }
+    munmap(map, 3 * page);
 }
 
 TEST(HwMemory, FixedSizeCopiesAndClear) {
