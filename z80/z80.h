@@ -78,7 +78,8 @@ void z80_clear_cycle_total();
 // instruction being executed is already counted in full.
 int64_t z80_cycles_elapsed();
 // Runs instructions until the budget is used up; the last one may overshoot,
-// which is counted in the total but not carried into the next call.
+// which is counted in the total but not carried into the next call. A pending
+// NMI is taken first, whatever the budget.
 void z80_execute(int64_t cycles);
 // Frees the two large flag tables; the next z80_init builds them again.
 void z80_free_tables();
@@ -90,9 +91,10 @@ int z80_idle_cycles(int cycles);
 void z80_save_registers(Z80Registers* dst);
 void z80_load_registers(const Z80Registers* src);
 
-// The stored 72-byte block of save states. The writer stores every field
-// little-endian, the pointer slots as their low 32 bits. The reader takes the
-// low 16 bits of each pair and the bytes as stored, and keeps the live pointer
-// slots: a stored block never installs a callback.
+// The stored block of save states, Z80_STORED_BLOCK_SIZE bytes at dst or src.
+// The writer stores every field little-endian, the pointer slots as their low
+// 32 bits. The reader takes the low 16 bits of each pair and the bytes as
+// stored, and keeps the live pointer slots: a stored block never installs a
+// callback, nor takes an address past the 64 pages.
 void z80_write_stored_block(uint8_t* dst);
 void z80_read_stored_block(const uint8_t* src);

@@ -2,16 +2,23 @@
 
 #include <cstring>
 
-void Z80Machine::SetUp() {
-    ASSERT_TRUE(z80_init(0, 0, nullptr, [](int line) {
-        EXPECT_EQ(line, 0);
-        acknowledge_calls++;
-        return acknowledge_value;
-    }));
+int Z80Machine::acknowledge(int line) {
+    EXPECT_EQ(line, 0);
+    acknowledge_calls++;
+    return acknowledge_value;
+}
+
+void Z80Machine::power_on() {
+    ASSERT_TRUE(z80_init(0, 0, nullptr, acknowledge));
     std::memset(memory, 0, sizeof memory);
     writes.clear();
     port_writes.clear();
     port_reads.clear();
+    z80_reset();
+    z80_clear_cycle_total();
+}
+
+void Z80Machine::SetUp() {
     port_input = 0xFF;
     acknowledge_calls = 0;
     acknowledge_value = 0xFF;
@@ -28,9 +35,7 @@ void Z80Machine::SetUp() {
         return static_cast<int>(port_input);
     };
     z80_port_write = [](int port, int value) { port_writes.push_back({port, value}); };
-    z80_reset();
-    z80_clear_cycle_total();
-    z80_set_interrupt_line(Z80_IRQ_LINE, 0);
+    power_on();
 }
 
 void Z80Machine::load(uint16_t address, std::initializer_list<uint8_t> bytes) {
@@ -122,12 +127,7 @@ int64_t Z80Machine::run(int64_t budget) {
 void Z80Machine::run_cases(const std::vector<InstructionCase>& cases) {
     for (const InstructionCase& c : cases) {
         SCOPED_TRACE(c.name);
-        z80_init(0, 0, nullptr, z80_regs.irq_acknowledge);
-        std::memset(memory, 0, sizeof memory);
-        writes.clear();
-        port_writes.clear();
-        port_reads.clear();
-        z80_reset();
+        power_on();
         z80_regs.pc = ORIGIN;
         z80_regs.sp = 0xF000;
         load(ORIGIN, c.code);

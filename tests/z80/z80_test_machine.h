@@ -93,6 +93,9 @@ class Z80Machine : public ::testing::Test {
     static inline int acknowledge_value = 0xFF;
 
     void SetUp() override;
+    // A fresh CPU (z80_init, z80_reset) on cleared memory and logs; the hooks stay.
+    static void power_on();
+    static int acknowledge(int line);
 
     static void load(uint16_t address, std::initializer_list<uint8_t> bytes);
     static void load(uint16_t address, const std::vector<uint8_t>& bytes);
