@@ -30,134 +30,98 @@ static_assert(STATE_OFFSET_FM == STATE_OFFSET_CPU + Z80_STORED_BLOCK_SIZE);
 static_assert(STATE_OFFSET_PSG == STATE_OFFSET_FM + FM_BLOCK_BYTES);
 static_assert(STATE_FILE_BYTES == STATE_OFFSET_PSG + PSG_BLOCK_BYTES);
 
-// Sequential little-endian fields of a file image.
+// Sequential little-endian fields of a file image. The writer and the reader
+// take the same calls, so each record's layout is written down once below.
 struct Writer {
     uint8_t* at;
     void u8(uint8_t v) { *at++ = v; }
+    void i8(int8_t v) { u8(uint8_t(v)); }
     void u16(uint16_t v) { le_put16(at, v), at += 2; }
-    void u32(uint32_t v) { le_put32(at, v), at += 4; }
+    void i16(int16_t v) { u16(uint16_t(v)); }
+    void i32(int32_t v) { le_put32(at, uint32_t(v)), at += 4; }
     void f32(float v) { le_put_float(at, v), at += 4; }
     void bytes(const void* p, size_t n) { std::memcpy(at, p, n), at += n; }
-    void zeros(size_t n) { std::memset(at, 0, n), at += n; }
+    void pad(size_t n) { std::memset(at, 0, n), at += n; }  // padding is 0 in files
 };
 
 struct Reader {
     const uint8_t* at;
-    uint8_t u8() { return *at++; }
-    uint16_t u16() { return at += 2, le_get16(at - 2); }
-    uint32_t u32() { return at += 4, le_get32(at - 4); }
-    float f32() { return at += 4, le_get_float(at - 4); }
+    void u8(uint8_t& v) { v = *at++; }
+    void i8(int8_t& v) { v = int8_t(*at++); }
+    void u16(uint16_t& v) { v = le_get16(at), at += 2; }
+    void i16(int16_t& v) { v = int16_t(le_get16(at)), at += 2; }
+    void i32(int32_t& v) { v = int32_t(le_get32(at)), at += 4; }
+    void f32(float& v) { v = le_get_float(at), at += 4; }
     void bytes(void* p, size_t n) { std::memcpy(p, at, n), at += n; }
-    void skip(size_t n) { at += n; }
+    void pad(size_t n) { at += n; }
 };
 
-void put_vdp(Writer& w, const VdpState& v) {
-    w.bytes(v.vram, sizeof v.vram);
-    w.bytes(v.cram, sizeof v.cram);
-    w.bytes(v.regs, sizeof v.regs);
-    w.u8(v.status);
-    w.u8(v.first_byte);
-    w.u8(v.second_byte_pending);
-    w.u8(v.read_buffer);
-    w.u8(v.access_code);
-    w.zeros(1);
-    w.u16(v.address);
-    for (int32_t base : v.legacy_bases) w.u32(uint32_t(base));
-    w.u32(uint32_t(v.name_table_base));
-    w.u32(uint32_t(v.sprite_table_base));
-    w.u32(uint32_t(v.line));
-    w.u32(uint32_t(v.line_counter));
-    w.u8(v.height);
-    w.u8(v.height_mode);
-    w.u8(v.display_mode);
-    w.u8(v.frame_irq_pending);
-    w.u8(v.line_irq_pending);
-    w.zeros(1);
-    w.u16(v.cram_word_latch);
+// VdpState, 16516 bytes.
+template <class Io, class Vdp> void vdp_fields(Io& io, Vdp& v) {
+    io.bytes(v.vram, sizeof v.vram);
+    io.bytes(v.cram, sizeof v.cram);
+    io.bytes(v.regs, sizeof v.regs);
+    io.u8(v.status);
+    io.u8(v.first_byte);
+    io.u8(v.second_byte_pending);
+    io.u8(v.read_buffer);
+    io.u8(v.access_code);
+    io.pad(1);
+    io.u16(v.address);
+    for (auto& base : v.legacy_bases) io.i32(base);
+    io.i32(v.name_table_base);
+    io.i32(v.sprite_table_base);
+    io.i32(v.line);
+    io.i32(v.line_counter);
+    io.u8(v.height);
+    io.u8(v.height_mode);
+    io.u8(v.display_mode);
+    io.u8(v.frame_irq_pending);
+    io.u8(v.line_irq_pending);
+    io.pad(1);
+    io.u16(v.cram_word_latch);
 }
 
-void get_vdp(Reader& r, VdpState& v) {
-    r.bytes(v.vram, sizeof v.vram);
-    r.bytes(v.cram, sizeof v.cram);
-    r.bytes(v.regs, sizeof v.regs);
-    v.status = r.u8();
-    v.first_byte = r.u8();
-    v.second_byte_pending = r.u8();
-    v.read_buffer = r.u8();
-    v.access_code = r.u8();
-    v.padding0 = 0;
-    r.skip(1);
-    v.address = r.u16();
-    for (int32_t& base : v.legacy_bases) base = int32_t(r.u32());
-    v.name_table_base = int32_t(r.u32());
-    v.sprite_table_base = int32_t(r.u32());
-    v.line = int32_t(r.u32());
-    v.line_counter = int32_t(r.u32());
-    v.height = r.u8();
-    v.height_mode = r.u8();
-    v.display_mode = r.u8();
-    v.frame_irq_pending = r.u8();
-    v.line_irq_pending = r.u8();
-    v.padding1 = 0;
-    r.skip(1);
-    v.cram_word_latch = r.u16();
+// MachineState, 8220 bytes.
+template <class Io, class Machine> void machine_fields(Io& io, Machine& m) {
+    io.bytes(m.work_ram, sizeof m.work_ram);
+    io.u8(m.paused);
+    io.u8(m.save_ram_used);
+    io.u8(m.territory);
+    io.u8(m.console);
+    io.u8(m.display);
+    io.u8(m.fm_detect);
+    io.u8(m.fm_setting);
+    io.u8(m.mem_control);
+    io.u8(m.io_control);
+    io.pad(sizeof m.reserved);
+    io.u8(m.ext_data);
+    io.u8(m.ext_direction);
+    io.u8(m.serial_tx);
+    io.u8(m.serial_rx);
+    io.u8(m.serial_control);
+    io.pad(sizeof m.padding);
+    for (auto& device : m.device) io.i32(device);
 }
 
-void put_machine(Writer& w, const MachineState& m) {
-    w.bytes(m.work_ram, sizeof m.work_ram);
-    for (uint8_t b : {m.paused, m.save_ram_used, m.territory, m.console, m.display, m.fm_detect,
-                      m.fm_setting, m.mem_control, m.io_control})
-        w.u8(b);
-    w.zeros(sizeof m.reserved);
-    for (uint8_t b : {m.ext_data, m.ext_direction, m.serial_tx, m.serial_rx, m.serial_control})
-        w.u8(b);
-    w.zeros(sizeof m.padding);
-    for (int32_t device : m.device) w.u32(uint32_t(device));
-}
-
-void get_machine(Reader& r, MachineState& m) {
-    r.bytes(m.work_ram, sizeof m.work_ram);
-    for (uint8_t* b : {&m.paused, &m.save_ram_used, &m.territory, &m.console, &m.display,
-                       &m.fm_detect, &m.fm_setting, &m.mem_control, &m.io_control})
-        *b = r.u8();
-    std::memset(m.reserved, 0, sizeof m.reserved);
-    r.skip(sizeof m.reserved);
-    for (uint8_t* b : {&m.ext_data, &m.ext_direction, &m.serial_tx, &m.serial_rx,
-                       &m.serial_control})
-        *b = r.u8();
-    std::memset(m.padding, 0, sizeof m.padding);
-    r.skip(sizeof m.padding);
-    for (int32_t& device : m.device) device = int32_t(r.u32());
-}
-
-void put_psg(Writer& w, const PsgChip& p) {
-    for (int32_t v : {p.channel_mask, p.noise_boost, p.volume_table}) w.u32(uint32_t(v));
-    w.f32(p.clock_frac);
-    w.f32(p.clocks_per_sample);
-    for (int32_t v : {p.stereo, p.clocks_this_sample, p.noise_feedback}) w.u32(uint32_t(v));
-    for (uint16_t reg : p.regs) w.u16(reg);
-    w.u32(uint32_t(p.latched_register));
-    w.u16(p.noise_shift);
-    w.u16(p.noise_period);
-    for (int16_t counter : p.counters) w.u16(uint16_t(counter));
-    for (int8_t sign : p.polarity) w.u8(uint8_t(sign));
-    for (int16_t out : p.output) w.u16(uint16_t(out));
-    for (int32_t pos : p.intermediate_pos) w.u32(uint32_t(pos));
-}
-
-void get_psg(Reader& r, PsgChip& p) {
-    for (int32_t* v : {&p.channel_mask, &p.noise_boost, &p.volume_table}) *v = int32_t(r.u32());
-    p.clock_frac = r.f32();
-    p.clocks_per_sample = r.f32();
-    for (int32_t* v : {&p.stereo, &p.clocks_this_sample, &p.noise_feedback}) *v = int32_t(r.u32());
-    for (uint16_t& reg : p.regs) reg = r.u16();
-    p.latched_register = int32_t(r.u32());
-    p.noise_shift = r.u16();
-    p.noise_period = r.u16();
-    for (int16_t& counter : p.counters) counter = int16_t(r.u16());
-    for (int8_t& sign : p.polarity) sign = int8_t(r.u8());
-    for (int16_t& out : p.output) out = int16_t(r.u16());
-    for (int32_t& pos : p.intermediate_pos) pos = int32_t(r.u32());
+// PsgChip, 92 bytes.
+template <class Io, class Psg> void psg_fields(Io& io, Psg& p) {
+    io.i32(p.channel_mask);
+    io.i32(p.noise_boost);
+    io.i32(p.volume_table);
+    io.f32(p.clock_frac);
+    io.f32(p.clocks_per_sample);
+    io.i32(p.stereo);
+    io.i32(p.clocks_this_sample);
+    io.i32(p.noise_feedback);
+    for (auto& reg : p.regs) io.u16(reg);
+    io.i32(p.latched_register);
+    io.u16(p.noise_shift);
+    io.u16(p.noise_period);
+    for (auto& counter : p.counters) io.i16(counter);
+    for (auto& sign : p.polarity) io.i8(sign);
+    for (auto& out : p.output) io.i16(out);
+    for (auto& pos : p.intermediate_pos) io.i32(pos);
 }
 
 // Everything of a state file, decoded but not yet in force.
@@ -207,14 +171,16 @@ bool decode_image(const uint8_t* bytes, size_t size, StateImage& image) {
     if (std::memcmp(bytes, STATE_MAGIC, sizeof STATE_MAGIC) != 0) return false;
     if (le_get16(bytes + STATE_OFFSET_VERSION) != STATE_VERSION) return false;
     Reader r{bytes + STATE_OFFSET_VDP};
-    get_vdp(r, image.vdp);
-    get_machine(r, image.machine);
+    image.vdp = VdpState{};  // padding the reader skips stays 0
+    image.machine = MachineState{};
+    vdp_fields(r, image.vdp);
+    machine_fields(r, image.machine);
     r.bytes(image.bank_regs, sizeof image.bank_regs);
     r.bytes(image.save_ram, sizeof image.save_ram);
     image.cpu = r.at;
-    r.skip(Z80_STORED_BLOCK_SIZE);
+    r.at += Z80_STORED_BLOCK_SIZE;
     r.bytes(image.fm, sizeof image.fm);
-    get_psg(r, image.psg);
+    psg_fields(r, image.psg);
     return vdp_valid(image.vdp) && machine_valid(image.machine) && cpu_valid(image.cpu) &&
            psg_context_valid(&image.psg);
 }
@@ -275,14 +241,14 @@ void state_encode(uint8_t* out) {
     Writer w{out};
     w.bytes(STATE_MAGIC, sizeof STATE_MAGIC);
     w.u16(STATE_VERSION);
-    put_vdp(w, vdp);
-    put_machine(w, machine);
+    vdp_fields(w, vdp);
+    machine_fields(w, machine);
     w.bytes(cart.bank_regs, sizeof cart.bank_regs);
     w.bytes(cart.save_ram, sizeof cart.save_ram);
     z80_write_stored_block(w.at);
     w.at += Z80_STORED_BLOCK_SIZE;
     w.bytes(fm_regs_ptr(), FM_BLOCK_BYTES);
-    put_psg(w, *static_cast<const PsgChip*>(psg_context(0)));
+    psg_fields(w, *static_cast<const PsgChip*>(psg_context(0)));
 }
 
 int state_decode(const uint8_t* bytes, size_t size) {

@@ -1,7 +1,7 @@
 // The frame loop: scanlines, line and frame interrupts, the pause NMI,
 // frames run without drawing and the cycle budgets of the speed factor.
 #include "tests/machine/machine_fixture.h"
-#include "tests/machine/temp_dir.h"
+#include "tests/machine/test_files.h"
 
 #include <gtest/gtest.h>
 
@@ -13,11 +13,6 @@
 namespace {
 
 constexpr uint8_t DI = 0xF3, HALT = 0x76;
-
-std::vector<uint8_t> testrom(const char* name) {
-    std::ifstream file(std::string(TOLVERN_TESTROM_DIR) + "/" + name, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), {});
-}
 
 // Report area of the interrupt-counting cartridge.
 constexpr int RUNNING = 0x0000, FRAME_IRQS = 0x0001, LINE_IRQS_LAST = 0x0003,

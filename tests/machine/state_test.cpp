@@ -6,7 +6,7 @@
 #include "sound/fm.h"
 #include "sound/psg.h"
 #include "tests/machine/machine_fixture.h"
-#include "tests/machine/temp_dir.h"
+#include "tests/machine/test_files.h"
 
 #include <gtest/gtest.h>
 
@@ -24,21 +24,6 @@ namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 
 constexpr int K = 1024;
-
-Bytes testrom(const char* name) {
-    std::ifstream file(std::string(TOLVERN_TESTROM_DIR) + "/" + name, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(file), {});
-}
-
-Bytes read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-void write_file(const fs::path& path, const Bytes& bytes) {
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
 
 Bytes encoded_state() {
     Bytes bytes(STATE_FILE_BYTES);

@@ -1,13 +1,12 @@
 // The settings record, its file image and the settings files.
 #include "frontend/settings.h"
+#include "tests/machine/test_files.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
@@ -38,21 +37,8 @@ Bytes encoded(const Settings& s) {
 
 class SettingsFiles : public ::testing::Test {
   protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/tolvern-settings-XXXXXX";
-        dir = mkdtemp(pattern);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-    std::string file(const char* name) const { return (dir / name).string(); }
-    void write_file(const std::string& path, const Bytes& bytes) const {
-        std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    }
-    Bytes read_file(const std::string& path) const {
-        std::ifstream in(path, std::ios::binary);
-        return Bytes(std::istreambuf_iterator<char>(in), {});
-    }
-    fs::path dir;
+    std::string file(const char* name) const { return (dir.path() / name).string(); }
+    TempDir dir;
 };
 
 // A record with every field set to a value the menu can give, none of them a default.
