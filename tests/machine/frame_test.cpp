@@ -7,6 +7,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <numeric>
 #include <string>
 
@@ -152,6 +153,9 @@ struct BudgetCase {
 const BudgetCase budget_cases[] = {
     {1.0f, 227, 16}, {2.0f, 454, 32}, {1.9f, 431, 30}, {1.5f, 340, 24}, {0.5f, 113, 8},
     {0.1f, 22, 1},
+    // No menu or settings file gives these; the CPU runs at its own speed.
+    {std::numeric_limits<float>::quiet_NaN(), 227, 16}, {0.0f, 227, 16}, {-2.0f, 227, 16},
+    {std::numeric_limits<float>::infinity(), 227, 16},
 };
 
 TEST_F(Frame, SpeedFactorScalesBothBudgets) {

@@ -65,10 +65,12 @@ inline uint8_t test_frame_pixels[320 * 240];
 // A game started as the front end starts one: cart, machine and output
 // surface filled, then machine_init and machine_power_on.
 inline void boot(std::vector<uint8_t>& image, uint8_t console = CONSOLE_SMS,
-                 uint8_t display = DISPLAY_NTSC, float speed = 1.0f, int mapper = MAPPER_SEGA) {
+                 uint8_t display = DISPLAY_NTSC, float speed = 1.0f, int mapper = MAPPER_SEGA,
+                 uint8_t fm = FM_OFF) {
     insert_cart(image, mapper);
     std::memset(&machine, 0, sizeof machine);
     machine.console = console;
+    machine.fm_setting = fm;
     machine.display = display;
     machine.territory = TERRITORY_EXPORT;
     pad_input = PadInput{};

@@ -44,7 +44,8 @@ uint64_t frame_hash(uint64_t hash) {
 
 class State : public ::testing::Test {
   protected:
-    void start(Bytes rom, const char* stem = "State Test", int mapper = MAPPER_SEGA) {
+    void start(Bytes rom, const char* stem = "State Test", int mapper = MAPPER_SEGA,
+               uint8_t fm = FM_OFF) {
         image = std::move(rom);
         std::snprintf(cart_name, sizeof cart_name, "%s", stem);
         save_slot = 0;
@@ -52,8 +53,8 @@ class State : public ::testing::Test {
         audio.fps = 60;
         audio.psg_clock = 3579545;
         audio.fm_clock = 3579545;
-        audio.fm_core = FM_OFF;
-        boot(image, CONSOLE_SMS, DISPLAY_NTSC, 1.0f, mapper);
+        audio.fm_core = fm;
+        boot(image, CONSOLE_SMS, DISPLAY_NTSC, 1.0f, mapper, fm);
     }
     uint64_t run_hashed(int frames) {
         uint64_t hash = 0xcbf29ce484222325ULL;
@@ -184,6 +185,25 @@ TEST_F(State, LoadKeepsTheRunningDisplayConsoleAndFmSetting) {
     EXPECT_EQ(machine.fm_setting, FM_OFF);
     EXPECT_EQ(machine.territory, TERRITORY_DOMESTIC);  // the game's own choice comes back
     EXPECT_EQ(z80_port_read, port_read_ms);
+}
+
+TEST_F(State, FmRegistersComeBackWithTheState) {
+    start(code_image({0xF3, 0x76}), "State Test", MAPPER_SEGA, FM_CORE_B);
+    ASSERT_EQ(machine.console, CONSOLE_SMS_JP);
+    const std::pair<int, int> writes[] = {{0x30, 0x15}, {0x10, 0xAB}, {0x20, 0x1C}, {0x0E, 0x20}};
+    for (auto [reg, value] : writes) {
+        z80_port_write(0xF0, reg);
+        z80_port_write(0xF1, value);
+    }
+    const FmRegisterFile written = fm_regs;
+    ASSERT_EQ(state_save_slot(), 1);
+    z80_port_write(0xF0, 0x30);
+    z80_port_write(0xF1, 0x00);
+    ASSERT_EQ(state_load_slot(), 1);
+    EXPECT_EQ(std::memcmp(&fm_regs, &written, sizeof written), 0);
+    EXPECT_EQ(fm_regs.regs[0x30], 0x15);
+    EXPECT_EQ(machine.console, CONSOLE_SMS_JP);
+    EXPECT_EQ(z80_port_read, port_read_ms_jp);
 }
 
 TEST_F(State, LoadRederivesThePinLevelsAndTheMap) {
