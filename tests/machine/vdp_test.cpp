@@ -18,6 +18,7 @@ class Vdp : public ::testing::Test {
         image = self_naming_image(32 * K);
         insert_cart(image, MAPPER_SEGA);
         start_console(console, TERRITORY_EXPORT, display);
+        video_build_tables();  // the palette conversion is the renderer's
         std::memset(tile_dirty_rows, 0, sizeof tile_dirty_rows);
         tile_dirty_count = 0;
         fake_reset_calls();
