@@ -61,6 +61,7 @@ void clock_poll_locked() {
 void clock_advance_locked(uint64_t ns) {
     if (!host_clock.virtual_time || ns == 0) return;
     host_clock.now_ns += ns;
+    host_core().wake.notify_all();  // a sync may wait for this moment
     clock_fire_locked();
     if (host_config.speed > 0) {
         HostCore& core = host_core();

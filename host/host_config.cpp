@@ -1,5 +1,7 @@
 // The host's settings, from the environment; the program's command line is
 // left as it is.
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -10,7 +12,8 @@ HostConfig host_config;
 
 [[noreturn]] static void config_fail(const char* name, const char* value, const char* expected) {
     host_message("%s=\"%s\": expected %s", name, value, expected);
-    std::exit(2);
+    std::fflush(nullptr);
+    _exit(2);  // the host lock is held: no exit handlers
 }
 
 static bool config_number(const char* text, double low, double high, double* out) {

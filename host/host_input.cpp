@@ -42,7 +42,8 @@ void input_reset_locked() { host_input = HostInput{}; }
 // together anew leave the menus (and at worst start a game, which the next L
 // and R end again).
 static uint32_t quit_keys() {
-    const uint64_t phase = (host_input.polls - host_input.close_polls) % 8;
+    const uint64_t polls = host_input.polls - host_input.close_polls;
+    const uint64_t phase = polls == 0 ? 0 : (polls - 1) % 8;
     if (phase < 4) return BUTTON_L | BUTTON_R;
     return phase % 2 == 1 ? BUTTON_SELECT | BUTTON_START : 0;
 }

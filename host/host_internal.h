@@ -39,6 +39,7 @@ struct HostCore {
 };
 HostCore& host_core();
 bool host_on_main_thread();
+uint64_t host_thread_calls();  // table calls made so far by the calling thread
 void host_message(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void host_start_locked(HostLock& lock);
 

@@ -25,12 +25,14 @@ static int memory_file(const char* name, size_t bytes, uint8_t** view) {
     const int fd = memfd_create(name, MFD_CLOEXEC);
     if (fd < 0 || ftruncate(fd, static_cast<off_t>(bytes)) != 0) {
         host_message("cannot create the handheld's %s: %s", name, std::strerror(errno));
-        std::exit(2);
+        std::fflush(nullptr);
+        _exit(2);  // the host lock is held: no exit handlers
     }
     void* map = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     if (map == MAP_FAILED) {
         host_message("cannot map the handheld's %s: %s", name, std::strerror(errno));
-        std::exit(2);
+        std::fflush(nullptr);
+        _exit(2);  // the host lock is held: no exit handlers
     }
     *view = static_cast<uint8_t*>(map);
     return fd;

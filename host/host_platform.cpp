@@ -41,6 +41,9 @@ struct HostFiles {
 static HostCore& core = *new HostCore;  // outlives every thread at exit
 static HostFiles host_files;
 static uint64_t window_last_pump_ns;  // main thread only
+static thread_local uint64_t thread_calls;
+
+uint64_t host_thread_calls() { return thread_calls; }
 
 HostCore& host_core() { return core; }
 
@@ -88,7 +91,8 @@ static void host_units_reset_locked() {
     std::string error;
     if (!host_config.input_path.empty() && !script_load_file_locked(host_config.input_path, &error)) {
         host_message("TOLVERN_HOST_INPUT: %s", error.c_str());
-        std::exit(2);
+        std::fflush(nullptr);
+        _exit(2);  // the host lock is held: no exit handlers
     }
     script_run_until_locked(0);
 }
@@ -126,6 +130,7 @@ public:
         }
         lock.lock();
         host_start_locked(lock);
+        thread_calls++;
         if (host_on_main_thread()) {
             core.main_calls++;
         } else {

@@ -25,9 +25,12 @@ constexpr uint64_t LCD_FRAME_NS = 1000000000ull / 60;
 constexpr uint64_t LCD_LINES = 250;
 constexpr uint64_t LCD_VISIBLE_LINES = 240;
 
-// A busy-wait on a register is a wait in time: each read moves the virtual
-// clock on by one microsecond.
+// A busy-wait on a register is a wait in time: from the third read in a row
+// (no other call of the same thread between) each read moves the virtual
+// clock on by one microsecond. A look or two (the frame-rate clock, the sound
+// thread timing its frame) costs no time.
 constexpr uint64_t BUSY_READ_NS = 1000;
+constexpr int BUSY_READS_FREE = 2;
 
 struct PowerOnValue {
     uint32_t offset;
@@ -65,7 +68,18 @@ void registers_reset_locked() {
     for (const PowerOnValue& power_on : power_on_values) registers_poke16(power_on.offset, power_on.value);
 }
 
-static void busy_read_locked() { clock_advance_locked(BUSY_READ_NS); }
+struct BusyReads {
+    uint64_t last_call = UINT64_MAX;  // the thread's call count at its last busy read
+    int in_a_row = 0;
+};
+static thread_local BusyReads busy_reads;
+
+static void busy_read_locked() {
+    const uint64_t call = host_thread_calls();
+    busy_reads.in_a_row = busy_reads.last_call + 1 == call ? busy_reads.in_a_row + 1 : 1;
+    busy_reads.last_call = call;
+    if (busy_reads.in_a_row > BUSY_READS_FREE) clock_advance_locked(BUSY_READ_NS);
+}
 
 static uint16_t sync_bits_locked() {
     busy_read_locked();

@@ -54,12 +54,8 @@ static HostDsp host_dsp;
 static HostMixer host_mixer;
 
 void sound_reset_locked() {
-    const HostDspMode mode = host_dsp.mode;
-    const int granted = host_dsp.granted_rate;
     if (host_dsp.open) audio_out_close();
     host_dsp = HostDsp{};
-    host_dsp.mode = mode;
-    host_dsp.granted_rate = granted;
     host_mixer = HostMixer{};
     audio_out_set_volume(100, 100);
 }

@@ -1,0 +1,132 @@
+// One clock for everything: the free-running timer at 7,372,800 Hz, usleep,
+// the busy reads of the timer and the sync bits, and the time limit.
+#include <unistd.h>
+
+#include "tests/host/host_fixture.h"
+
+namespace {
+
+using Clock = VirtualHandheld;
+
+constexpr uint64_t counts_after(uint64_t ns) { return ns * 7372800 / 1000000000; }
+
+TEST_F(Clock, UsleepMovesTheTimerAtItsRate) {
+    struct Case {
+        unsigned microseconds;
+        uint32_t counts;
+    };
+    // One second is 7,372,800 counts; a millisecond 7,372.8.
+    const Case cases[] = {{0, 0}, {1000, 7372}, {1000000, 7372800}, {100000, 737280}};
+    for (const Case& c : cases) {
+        host_reset();
+        EXPECT_EQ(hw->usleep(c.microseconds), 0);
+        EXPECT_EQ(host_clock_ns(), uint64_t{c.microseconds} * 1000);
+        EXPECT_EQ(r32(0xA00), c.counts) << c.microseconds << " us";
+        EXPECT_EQ(r32(0xA00), c.counts) << "a second look costs no time";
+        EXPECT_EQ(r32(0xA00), counts_after(uint64_t{c.microseconds} * 1000 + 1000)) << "a third is a wait";
+    }
+}
+
+TEST_F(Clock, BusyWaitOnTheTimerEndsAfterItsVirtualLength) {
+    // As hw_delay_ms waits: until the unsigned difference reaches n counts.
+    const uint32_t start = r32(0xA00);
+    int reads = 0;
+    while (r32(0xA00) - start < 7372 * 50) reads++;
+    const uint64_t now = host_clock_ns();
+    EXPECT_GE(now, 368600 * 1000000000ull / 7372800);
+    EXPECT_LT(now, 368600 * 1000000000ull / 7372800 + 3000u);
+    EXPECT_GT(reads, 1000) << "each read is a short wait, not a jump";
+}
+
+TEST_F(Clock, TimerWrapsAtTwoToThe32AndItsHalvesAgree) {
+    const uint64_t wrap_ns = (uint64_t{1} << 32) * 1000000000 / 7372800;  // about 582.5 s
+    host_clock_advance(wrap_ns - 5000000);
+    const uint32_t before = r32(0xA00);
+    EXPECT_GT(before, 0xFFFF0000u);
+    hw->usleep(10000);
+    const uint32_t after = r32(0xA00);
+    EXPECT_LT(after, 0x20000u) << "wrapped";
+    EXPECT_NEAR(static_cast<double>(static_cast<uint32_t>(after - before)), 73728, 1.0) << "10 ms across the wrap";
+    EXPECT_EQ(r16(0xA02), static_cast<uint16_t>(r32(0xA00) >> 16));
+}
+
+TEST_F(Clock, SyncBitsFollowTheLcdTimingAndVsyncWaitEnds) {
+    // Vertical sync is on for the last 10 of 250 lines of each 1/60 s frame.
+    int vsync_reads = 0, reads = 0;
+    while (host_clock_ns() < 1000000000ull / 60) {
+        if (r16(0x1182) & 0x10) vsync_reads++;
+        reads++;
+    }
+    EXPECT_NEAR(static_cast<double>(vsync_reads) / reads, 10.0 / 250, 0.005);
+    // clock_wait_vsync: bit 1 cleared, then it reads 1 again at the next blank.
+    w16(0x2846, static_cast<uint16_t>((r16(0x2846) | 0x20) & ~2));
+    const uint64_t start = host_clock_ns();
+    while ((r16(0x2846) & 2) == 0) {}
+    EXPECT_LE(host_clock_ns() - start, 1000000000ull / 60 + 2000);
+}
+
+TEST_F(Clock, PllTakesTheValueSetAndPlainRegistersReadBack) {
+    EXPECT_EQ(r16(0x912), 0x4904) << "power-on PLL";
+    w16(0x910, 0x3204);
+    EXPECT_EQ(r16(0x912), 0x3204);
+    w32(0x808, 0xFF8FFFE7);
+    EXPECT_EQ(r32(0x808), 0xFF8FFFE7u);
+    w16(0x3804, 0x1234);
+    EXPECT_EQ(r16(0x3804), 0x1234);
+    host_register_set(0x2818, 287);  // a preset for the TV output's line register
+    EXPECT_EQ(r16(0x2818), 287);
+}
+
+TEST_F(Clock, ThrottledRunTakesAtLeastItsShareOfRealTime) {
+    setenv("TOLVERN_HOST_SPEED", "10", 1);
+    host_reset();
+    timespec start{}, end{};
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    hw->usleep(300000);  // 300 ms of virtual time at ten times real time
+    clock_gettime(CLOCK_MONOTONIC, &end);
+    const double real_ms = (end.tv_sec - start.tv_sec) * 1e3 + (end.tv_nsec - start.tv_nsec) / 1e6;
+    EXPECT_GE(real_ms, 29.0);
+}
+
+using ClockDeathTest = VirtualHandheld;
+
+TEST_F(ClockDeathTest, RunEndsAtTheTimeLimitWithStatusAndMessage) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            setenv("TOLVERN_HOST_TIMEOUT_MS", "250", 1);
+            host_reset();
+            for (;;) hw->usleep(10000);
+        },
+        ::testing::ExitedWithCode(124), "virtual time limit of 250 ms reached");
+    EXPECT_EXIT(
+        {
+            setenv("TOLVERN_HOST_TIMEOUT_MS", "40", 1);
+            host_reset();
+            for (;;) r32(0xA00);  // a busy wait that never ends
+        },
+        ::testing::ExitedWithCode(124), "time limit");
+}
+
+TEST_F(ClockDeathTest, BadSettingsStopTheRunWithTheirName) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct Case {
+        const char* name;
+        const char* value;
+    };
+    const Case cases[] = {{"TOLVERN_HOST", "fullscreen"},      {"TOLVERN_HOST_SPEED", "fast"},
+                          {"TOLVERN_HOST_SPEED", "-1"},        {"TOLVERN_HOST_BATTERY", "70000"},
+                          {"TOLVERN_HOST_TIMEOUT_MS", "0"},    {"TOLVERN_HOST_TIMEOUT_MS", "5s"},
+                          {"TOLVERN_HOST_INPUT", "/nonexistent/script"}};
+    for (const Case& c : cases) {
+        EXPECT_EXIT(
+            {
+                setenv(c.name, c.value, 1);
+                host_reset();
+            },
+            ::testing::ExitedWithCode(2), c.name)
+            << c.value;
+    }
+}
+
+}  // namespace

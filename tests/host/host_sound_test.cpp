@@ -1,0 +1,242 @@
+// "/dev/dsp": what the device grants, the sync that waits until the frame is
+// played in virtual time, the two threads of the program kept in step, and
+// the WAV recording.
+#include <fcntl.h>
+#include <linux/soundcard.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+#include "tests/host/host_fixture.h"
+
+namespace {
+
+class SoundDevice : public VirtualHandheld {
+protected:
+    // As hw_sound_open configures the device; returns the descriptor.
+    int open_dsp(int rate, int bits, int stereo, int* granted = nullptr) {
+        const int fd = hw->open("/dev/dsp", O_WRONLY);
+        EXPECT_GE(fd, 0);
+        int value = rate;
+        EXPECT_EQ(hw->ioctl(fd, SNDCTL_DSP_SPEED, &value), 0);
+        if (granted != nullptr) *granted = value;
+        value = bits;
+        EXPECT_EQ(hw->ioctl(fd, SNDCTL_DSP_SETFMT, &value), 0);
+        value = stereo;
+        EXPECT_EQ(hw->ioctl(fd, SNDCTL_DSP_STEREO, &value), 0);
+        value = 0x2000F;
+        EXPECT_EQ(hw->ioctl(fd, SNDCTL_DSP_SETFRAGMENT, &value), 0);
+        audio_buf_info space{};
+        EXPECT_EQ(hw->ioctl(fd, SNDCTL_DSP_GETOSPACE, &space), 0);
+        EXPECT_EQ(space.fragsize, 32768);
+        EXPECT_EQ(space.fragstotal, 2);
+        return fd;
+    }
+};
+
+TEST_F(SoundDevice, GrantsRatesAndFormats) {
+    struct Case {
+        int asked, grant, granted;
+    };
+    for (const Case& c : {Case{44100, 0, 44100}, Case{22050, 22000, 22000}, Case{1000, 0, 4000}}) {
+        host_dsp_grant_rate(c.grant);
+        int granted = 0;
+        const int fd = open_dsp(c.asked, 16, 1, &granted);
+        EXPECT_EQ(granted, c.granted);
+        EXPECT_EQ(host_dsp_state().rate, c.granted);
+        hw->close(fd);
+    }
+    host_dsp_grant_rate(0);
+    const int fd = hw->open("/dev/dsp", O_WRONLY);
+    EXPECT_LT(hw->open("/dev/dsp", O_WRONLY), 0) << "one user at a time";
+    struct Format {
+        int asked, answer, bits;
+    };
+    for (const Format& f : {Format{AFMT_U8, AFMT_U8, 8}, Format{AFMT_S16_LE, AFMT_S16_LE, 16}, Format{4, AFMT_S16_LE, 16}}) {
+        int value = f.asked;
+        EXPECT_EQ(hw->ioctl(fd, SNDCTL_DSP_SETFMT, &value), 0);
+        EXPECT_EQ(value, f.answer);
+        EXPECT_EQ(host_dsp_state().bits, f.bits);
+    }
+    int mono = 0;
+    EXPECT_EQ(hw->ioctl(fd, SNDCTL_DSP_STEREO, &mono), 0);
+    EXPECT_EQ(host_dsp_state().channels, 1);
+    hw->close(fd);
+
+    host_dsp_mode(HostDspMode::absent);
+    errno = 0;
+    EXPECT_LT(hw->open("/dev/dsp", O_WRONLY), 0);
+    EXPECT_EQ(errno, ENOENT);
+}
+
+TEST_F(SoundDevice, SyncReturnsWhenTheFrameHasBeenPlayed) {
+    const int fd = open_dsp(44100, 16, 1);
+    static int16_t frame[735 * 2];
+    struct Step {
+        size_t bytes;
+        uint64_t clock_after_sync;
+    };
+    // 735 stereo frames at 44,100 Hz last 1/60 s; the next frame follows on.
+    for (const Step& s : {Step{2940, 16666666}, Step{2940, 33333333}, Step{1764, 43333333}}) {
+        EXPECT_EQ(hw->write(fd, frame, s.bytes), static_cast<ssize_t>(s.bytes));
+        EXPECT_EQ(hw->ioctl(fd, SNDCTL_DSP_SYNC, nullptr), 0);
+        EXPECT_EQ(host_clock_ns(), s.clock_after_sync);
+    }
+    // A device left idle starts playing when written again.
+    hw->usleep(100000);
+    const uint64_t now = host_clock_ns();
+    hw->write(fd, frame, 2940);
+    hw->ioctl(fd, SNDCTL_DSP_SYNC, nullptr);
+    EXPECT_EQ(host_clock_ns(), now + 16666666);
+
+    host_reset();
+    host_dsp_mode(HostDspMode::no_wait);
+    const int quick = open_dsp(44100, 16, 1);
+    hw->write(quick, frame, 2940);
+    hw->ioctl(quick, SNDCTL_DSP_SYNC, nullptr);
+    EXPECT_EQ(host_clock_ns(), 0u) << "a device that does not block";
+}
+
+TEST_F(SoundDevice, SyncOfTheSoundThreadWaitsForTheMainThreadsClock) {
+    const int fd = open_dsp(44100, 16, 1);
+    static int16_t frame[735 * 2];
+    std::atomic<uint64_t> returned_at{0};
+    std::thread sound([&] {
+        hw->write(fd, frame, 2940);
+        hw->ioctl(fd, SNDCTL_DSP_SYNC, nullptr);
+        returned_at = host_clock_ns() + 1;
+    });
+    while (host_dsp_state().writes == 0) std::this_thread::yield();
+    // The main thread waits in 1 ms steps, as a menu's delay would.
+    while (returned_at.load() == 0 && host_clock_ns() < 100000000) hw->usleep(1000);
+    sound.join();
+    EXPECT_GE(returned_at.load() - 1, 16666666u) << "not before the frame was played";
+}
+
+// The program's two threads in miniature: the sound thread plays the ring of
+// eight slots with write and sync; the main loop emulates one frame for every
+// slot played, reading the buttons once a frame.
+struct Trace {
+    std::vector<uint64_t> clock_at_poll;
+    std::vector<int> ring_at_poll;
+    uint64_t syncs;
+    bool operator==(const Trace&) const = default;
+};
+
+Trace run_program(const HwPlatform* hw, int frames, bool first_frames_idle) {
+    const int fd = hw->open("/dev/dsp", O_WRONLY);
+    int value = 44100;
+    hw->ioctl(fd, SNDCTL_DSP_SPEED, &value);
+    value = 16;
+    hw->ioctl(fd, SNDCTL_DSP_SETFMT, &value);
+    value = 1;
+    hw->ioctl(fd, SNDCTL_DSP_STEREO, &value);
+    static int16_t ring[8][735 * 2];
+    std::atomic<int> ring_pos{first_frames_idle ? 0 : 3}, paused{1}, quit{0};
+    std::thread sound([&] {
+        while (!quit.load()) {
+            if (paused.load()) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                continue;
+            }
+            const int pos = (ring_pos.load() + 1) % 8;
+            ring_pos.store(pos);
+            const uint32_t start = hw->reg_read32(nullptr, 0xA00);
+            hw->write(fd, ring[pos], sizeof ring[pos]);
+            hw->ioctl(fd, SNDCTL_DSP_SYNC, nullptr);
+            (void)(hw->reg_read32(nullptr, 0xA00) - start);
+        }
+    });
+    // Two flips before and after the release, as the machine's start-up makes.
+    for (int i = 0; i < 2; i++) hw->reg_write16(nullptr, 0x2910, 0);
+    paused.store(0);
+    for (int i = 0; i < 2; i++) hw->reg_write16(nullptr, 0x2910, 0);
+
+    Trace trace;
+    int rd = 0;
+    while (static_cast<int>(trace.clock_at_poll.size()) < frames) {
+        for (int n = 10;;) {
+            const int pos = ring_pos.load();
+            const int wr = pos == 0 ? 7 : pos - 1;
+            if (wr == rd) break;
+            rd = (rd + 1) % 8;
+            trace.ring_at_poll.push_back(pos);
+            hw->reg_read16(nullptr, 0x1198);  // the frame's button read
+            trace.clock_at_poll.push_back(host_clock_ns());
+            if (rd == wr) break;
+            if (--n == 0) {
+                rd = wr;
+                break;
+            }
+        }
+    }
+    paused.store(1);
+    hw->usleep(120000);  // the end of a game: the thread's last sync is over
+    quit.store(1);
+    sound.join();
+    hw->close(fd);
+    trace.syncs = host_dsp_state().syncs;
+    return trace;
+}
+
+TEST_F(SoundDevice, ThreadsRunInStepAndTheSameRunGivesTheSameTrace) {
+    const Trace first = run_program(hw, 60, false);
+    host_reset();
+    const Trace second = run_program(hw, 60, false);
+    EXPECT_EQ(first.clock_at_poll, second.clock_at_poll);
+    EXPECT_EQ(first.ring_at_poll, second.ring_at_poll);
+    EXPECT_EQ(first.syncs, second.syncs);
+    // After the first burst, one frame is emulated per frame played.
+    for (size_t i = 12; i < first.clock_at_poll.size(); i++)
+        EXPECT_NEAR(static_cast<double>(first.clock_at_poll[i] - first.clock_at_poll[i - 1]), 16666666.7, 1.0) << i;
+}
+
+TEST_F(SoundDevice, MainThreadWithNothingToDoDoesNotStopTheSoundThread) {
+    // The main loop finds the ring caught up and spins without calling the host.
+    const Trace trace = run_program(hw, 5, true);
+    EXPECT_EQ(trace.clock_at_poll.size(), 5u);
+    EXPECT_GE(trace.syncs, 5u);
+}
+
+TEST_F(SoundDevice, WavHoldsEverythingPlayedInTheFirstFormat) {
+    const std::string path = temporary_folder() + "/sound.wav";
+    setenv("TOLVERN_HOST_WAV", path.c_str(), 1);
+    host_reset();
+    int fd = open_dsp(22050, 16, 1);
+    std::vector<int16_t> samples(367 * 2);
+    for (size_t i = 0; i < samples.size(); i++) samples[i] = static_cast<int16_t>(i * 37 - 5000);
+    for (int n = 0; n < 3; n++) {
+        hw->write(fd, samples.data(), samples.size() * 2);
+        hw->ioctl(fd, SNDCTL_DSP_SYNC, nullptr);
+    }
+    hw->close(fd);
+    fd = open_dsp(44100, 8, 0);  // another format: left out
+    hw->write(fd, samples.data(), 100);
+    hw->close(fd);
+    unsetenv("TOLVERN_HOST_WAV");
+    host_reset();  // finishes the recording
+
+    std::ifstream file(path, std::ios::binary);
+    const std::vector<uint8_t> wav((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const size_t data = samples.size() * 2 * 3;
+    ASSERT_EQ(wav.size(), 44 + data);
+    auto u32 = [&](size_t at) { return wav[at] | wav[at + 1] << 8 | wav[at + 2] << 16 | static_cast<uint32_t>(wav[at + 3]) << 24; };
+    auto u16 = [&](size_t at) { return static_cast<unsigned>(wav[at] | wav[at + 1] << 8); };
+    EXPECT_EQ(std::string(wav.begin(), wav.begin() + 4), "RIFF");
+    EXPECT_EQ(u32(4), 36 + data);
+    EXPECT_EQ(std::string(wav.begin() + 8, wav.begin() + 16), "WAVEfmt ");
+    EXPECT_EQ(u16(20), 1u);
+    EXPECT_EQ(u16(22), 2u);
+    EXPECT_EQ(u32(24), 22050u);
+    EXPECT_EQ(u32(28), 22050u * 4);
+    EXPECT_EQ(u16(34), 16u);
+    EXPECT_EQ(u32(40), data);
+    EXPECT_EQ(std::memcmp(wav.data() + 44 + 2 * data / 3, samples.data(), data / 3), 0);
+    EXPECT_NE(access((path + ".tmp").c_str(), F_OK), 0);
+}
+
+}  // namespace
