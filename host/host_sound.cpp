@@ -26,7 +26,7 @@ constexpr uint64_t HANDOFF_REAL_LIMIT_NS = 1000 * HOST_NS_PER_MS;
 constexpr uint64_t IDLE_CPU_NS = 100 * HOST_NS_PER_MS;
 constexpr uint64_t IDLE_REAL_NS = 2000 * HOST_NS_PER_MS;
 constexpr uint64_t WINDOW_SYNC_SLACK_NS = 2000 * HOST_NS_PER_MS;
-constexpr uint64_t START_WAIT_REAL_NS = 15 * HOST_NS_PER_MS;
+constexpr uint64_t START_WAIT_REAL_NS = 40 * HOST_NS_PER_MS;
 constexpr int START_WAIT_FLIPS = 12;
 
 struct HostDsp {
