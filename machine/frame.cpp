@@ -47,8 +47,8 @@ void poll_pause() {
 
 }  // namespace
 
-void machine_init() {
-    machine_core_init();
+int machine_init() {
+    if (!machine_core_init()) return 0;
     io_init();
     vdp_start();
     video_build_tables();
@@ -56,6 +56,7 @@ void machine_init() {
     machine.save_ram_used = 0;
     scanline_cycles = scaled_cycles(frame_bitmap.cpu_speed, 227.0f);
     irq_delay_cycles = scaled_cycles(frame_bitmap.cpu_speed, 16.0f);
+    return 1;
 }
 
 void machine_reset() {

@@ -78,8 +78,9 @@ struct IoPins {
 extern IoPins io_pin_table[2][256];
 extern const IoPins* io_pin_current;
 
-// Core set-up: CPU init, hooks, the FM override, port handlers and pull-up by console.
-void machine_core_init();
+// Core set-up: CPU init, hooks, the FM override, port handlers and pull-up by
+// console. 0 when the CPU's tables cannot be allocated.
+int machine_core_init();
 // CPU reset, work RAM, control bytes and the default memory map.
 void machine_core_reset();
 void machine_core_stop();
@@ -110,8 +111,9 @@ extern int irq_delay_cycles;
 extern const int frame_irq_line[3];
 
 // Once per game, after the loader and the front end have filled cart, machine,
-// frame_bitmap and the audio configuration.
-void machine_init();
+// frame_bitmap and the audio configuration. 1 when the game can start, 0 when
+// the CPU could not be set up (nothing else is touched then).
+int machine_init();
 // Every reset: CPU, memory, ports, VDP, renderer, sound, then the battery-RAM file.
 void machine_reset();
 void machine_power_on();

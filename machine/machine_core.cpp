@@ -3,6 +3,7 @@
 #include "machine/mem.h"
 #include "z80/z80.h"
 
+#include <cstdio>
 #include <cstring>
 
 MachineState machine;
@@ -45,8 +46,12 @@ void machine_core_reset() {
     mem_reset(bus_pullup);
 }
 
-void machine_core_init() {
-    z80_init(0, 0, nullptr, irq_acknowledge_value);
+int machine_core_init() {
+    // Without its flag tables the CPU cannot run: the game is not started.
+    if (!z80_init(0, 0, nullptr, irq_acknowledge_value)) {
+        puts("Not enough memory for the CPU's flag tables");
+        return 0;
+    }
     machine_core_reset();
     z80_write_byte = cart.mapper == MAPPER_CODEMASTERS ? mem_write_codemasters : mem_write_sega;
     bus_pullup = 0;
@@ -66,6 +71,7 @@ void machine_core_init() {
         break;
     default: install_ports(port_write_ms, port_read_ms); break;
     }
+    return 1;
 }
 
 void machine_core_stop() {}
