@@ -393,20 +393,22 @@ static int host_usleep(unsigned microseconds) {
     return result;
 }
 
+static void record_locked(const std::string& line) {
+    core.commands.push_back(line);
+    host_message("not done on a PC: %s", line.c_str());
+}
+
+static const char* text_or_null(const char* text) { return text != nullptr ? text : "(null)"; }
+
 static int host_system(const char* command) {
     HostCall call;
-    const std::string line = std::string("system ") + (command != nullptr ? command : "(null)");
-    core.commands.push_back(line);
-    host_message("not run on a PC: %s", line.c_str());
+    record_locked(std::string("system ") + text_or_null(command));
     return 0;
 }
 
 static int host_execl(const char* path, const char* arg0) {
     HostCall call;
-    const std::string line =
-        std::string("execl ") + (path != nullptr ? path : "(null)") + " " + (arg0 != nullptr ? arg0 : "(null)");
-    core.commands.push_back(line);
-    host_message("not run on a PC: %s", line.c_str());
+    record_locked(std::string("execl ") + text_or_null(path) + " " + text_or_null(arg0));
     return with_errno<int>(-ENOSYS);
 }
 
@@ -417,7 +419,7 @@ static const char HANDHELD_MENU_DIR[] = "/usr/gp2x";
 static int host_chdir(const char* path) {
     if (path == nullptr || normal_path(path) != HANDHELD_MENU_DIR) return chdir(path);
     HostCall call;
-    core.commands.push_back(std::string("chdir ") + HANDHELD_MENU_DIR);
+    record_locked(std::string("chdir ") + HANDHELD_MENU_DIR);
     return 0;
 }
 
@@ -425,7 +427,7 @@ static int host_chdir(const char* path) {
 // keeps its output); what they hold is written out as closing would.
 static int host_fcloseall() {
     HostCall call;
-    core.commands.push_back("fcloseall");
+    record_locked("fcloseall");
     std::fflush(nullptr);
     return 0;
 }
