@@ -4,7 +4,9 @@
 // paces the program as on the device.
 //
 // Headless, the device plays in virtual time, and the program's two threads
-// are kept in step so that a run is the same at any speed: a sync ends when
+// are kept in step so that a run is the same at any speed (after the first
+// burst of a game, which depends on when the released thread first runs: the
+// release is a plain store the host cannot see): a sync ends when
 // the main thread has read the buttons (it has emulated its frame), and that
 // read returns only once the sound thread has handed over its next slot.
 // When the main thread has nothing to emulate (it spins on the ring position
