@@ -79,6 +79,9 @@ void video_draw_background_window(int line) {
     int first = first_tile_column, last = last_tile_column < 31 ? last_tile_column : 31;
     if (fine != 0 && first < 1) first = 1;
     if (first < 0) first = 0;
+    // The rest of the line is transparent background: a sprite beside the
+    // window must not meet what it drew there on the line before.
+    std::memset(line_buffer, 0, LINE_PIXELS);
     for (int column = first; column <= last; column++) {
         put_tile_row(line_buffer + column * 8 - fine, name_word(names, coarse + column), row);
     }

@@ -140,4 +140,37 @@ TEST_F(SpriteTest, ClippedAtBothEdgesAndWrappedFromTheBottom) {
     EXPECT_TRUE(guards_intact());
 }
 
+// The Game Gear window routine draws only the middle columns; a sprite beside
+// them, drawn over several lines, must not collide with what it left on the
+// line before.
+TEST_F(SpriteTest, GameGearWindowCollisionsComeOnlyFromOverlaps) {
+    struct Case {
+        const char* name;
+        int x0, x1;  // sprite 1 at x1, or none when negative
+        bool collision;
+    };
+    const Case cases[] = {
+        {"left of the window", 0, -1, false},
+        {"across the left edge", 44, -1, false},
+        {"inside", 100, -1, false},
+        {"across the right edge", 212, -1, false},
+        {"right of the window", 240, -1, false},
+        {"two overlapping left of the window", 0, 4, true},
+        {"two overlapping right of the window", 232, 236, true},
+        {"two side by side left of the window", 0, 8, false},
+    };
+    frame_bitmap.gg_window = 1;
+    video_reset();
+    frame_bitmap.pixels = surface_;
+    for (int tile = 1; tile <= 15; tile++) set_solid_tile(tile, uint8_t(tile));
+    for (const Case& c : cases) {
+        set_sprite(0, c.x0, 23, 3);  // lines 24-31
+        if (c.x1 >= 0) set_sprite(1, c.x1, 23, 4);
+        end_sprites(c.x1 >= 0 ? 2 : 1);
+        vdp.status = 0;
+        for (int line = 24; line < 32; line++) draw(line);
+        EXPECT_EQ((vdp.status & 0x20) != 0, c.collision) << c.name;
+    }
+}
+
 }  // namespace
