@@ -199,6 +199,7 @@ void commit_image(const StateImage& image) {
     machine.display = display;
     machine.console = console;
     machine.fm_setting = fm_setting;
+    vdp_update_mode();  // the viewport follows the loaded height
     std::memcpy(cart.bank_regs, image.bank_regs, sizeof cart.bank_regs);
     std::memcpy(cart.save_ram, image.save_ram, sizeof cart.save_ram);
     z80_read_stored_block(image.cpu);

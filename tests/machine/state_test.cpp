@@ -220,6 +220,24 @@ TEST_F(State, LoadRederivesThePinLevelsAndTheMap) {
     EXPECT_EQ(machine.save_ram_used, 1);
 }
 
+// The viewport follows the loaded height as it follows a register write.
+TEST_F(State, LoadedHeightReachesTheViewport) {
+    const struct {
+        uint8_t reg0, reg1;
+        int height;
+    } cases[] = {{0x00, 0x40, 192}, {0x06, 0x50, 224}, {0x06, 0x48, 240}};
+    for (const auto& c : cases) {
+        start(code_image({0xF3, 0x76}));
+        vdp_register_write(0, c.reg0);
+        vdp_register_write(1, c.reg1);
+        ASSERT_EQ(state_save_slot(), 1);
+        vdp_register_write(1, 0x40);  // back to 192 lines before the load
+        ASSERT_EQ(state_load_slot(), 1);
+        EXPECT_EQ(vdp.height, c.height);
+        EXPECT_EQ(frame_bitmap.viewport.h, c.height);
+    }
+}
+
 TEST_F(State, CodemastersWindowClosesAfterALoad) {
     start(self_naming_image(128 * K), "State Test", MAPPER_CODEMASTERS);
     cpu_write(0x4000, 0x81);  // cartridge RAM at 0xA000
