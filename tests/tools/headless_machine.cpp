@@ -61,6 +61,7 @@ int headless_start(const char* path, const HeadlessGame& game) {
     settings.export_region = game.export_region;
     settings.z80_speed = game.z80_speed;
     settings.sound_rate = game.sample_rate;
+    settings.fm_chip = game.fm_chip;
     if (!rom_load(path)) return 0;
 
     machine.display = uint8_t(settings.pal);

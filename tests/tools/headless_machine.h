@@ -13,6 +13,7 @@ struct HeadlessGame {
     int export_region = 1;
     float z80_speed = 1.0f;
     int sample_rate = 44100;
+    int fm_chip = 0;          // FM_OFF, FM_CORE_A or FM_CORE_B
 };
 
 // The palette as last uploaded, red, green, blue per entry.
