@@ -1,0 +1,153 @@
+// The program: the handheld taken over, then either one game named on the
+// command line (direct mode) or the menu, game after game (menu mode).
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "frontend/artwork.h"
+#include "frontend/front_menu.h"
+#include "frontend/game.h"
+#include "frontend/menu_draw.h"
+#include "frontend/options.h"
+#include "frontend/run_state.h"
+#include "frontend/settings.h"
+#include "frontend/usbjoy.h"
+#include "handheld/hw_device.h"
+#include "handheld/hw_display.h"
+#include "handheld/hw_platform.h"
+#include "handheld/hw_timer.h"
+#include "machine/rom.h"
+
+constexpr int TOUCHSCREEN_VOLUME = 60;
+constexpr unsigned SPLASH_MS = 1500;
+constexpr char ROM_DIR_FALLBACK[] = "roms";
+
+static void print_banner() {
+    std::printf("Tolvern %s\n", TOLVERN_VERSION);
+    std::puts("Master System and Game Gear emulation for the handheld");
+    std::puts("One emulated frame for every frame of sound played");
+    std::puts("Usage: tolvern [IMAGE [--sndrate HZ] [--speed MHZ] [--fullscreen] [--jp] [--fm 0|1|2] [--codies] "
+              "[--tweak]]");
+}
+
+static void probe_touchscreen() {
+    const int fd = hw_platform->open("/dev/touchscreen/wm97xx", O_RDONLY);
+    if (fd < 0) return;
+    touchscreen_model = 1;
+    volume = TOUCHSCREEN_VOLUME;
+    hw_platform->close(fd);
+}
+
+static void probe_notweak() {
+    FILE* marker = std::fopen("notweak", "r");
+    ram_tweak_enabled = marker == nullptr ? 1 : 0;
+    if (marker != nullptr) std::fclose(marker);
+}
+
+static void show_splash() {
+    menu_blit(splash_image.data(), 0, 0, 0, 0, PICTURE_WIDTH, PICTURE_HEIGHT, PICTURE_WIDTH, PICTURE_HEIGHT);
+    menu_set_palette(splash_palette.data());
+    hw_flip(0);
+    hw_delay_ms(SPLASH_MS);
+}
+
+// The first whitespace-delimited token of "tolvern.cfg" into `out`; false
+// when the file is missing or the token does not fit.
+static bool read_rom_dir_token(char (&out)[FRONT_PATH_BYTES]) {
+    FILE* file = std::fopen("tolvern.cfg", "r");
+    if (file == nullptr) return false;
+    int c;
+    do c = std::fgetc(file);
+    while (c != EOF && std::isspace(c));
+    int length = 0;
+    for (; c != EOF && !std::isspace(c); c = std::fgetc(file)) {
+        if (length == FRONT_PATH_BYTES - 1) {
+            std::fclose(file);
+            std::fprintf(stderr, "tolvern: the ROM directory in tolvern.cfg is longer than %d characters\n",
+                         FRONT_PATH_BYTES - 1);
+            return false;
+        }
+        out[length++] = static_cast<char>(c);
+    }
+    std::fclose(file);
+    return true;
+}
+
+static bool enter_rom_dir() {
+    if (getcwd(start_dir, sizeof start_dir) == nullptr) {
+        std::fprintf(stderr, "tolvern: the working directory's path does not fit %d characters\n",
+                     FRONT_PATH_BYTES - 1);
+        return false;
+    }
+    char dir[FRONT_PATH_BYTES] = {};
+    if (!read_rom_dir_token(dir)) std::strcpy(dir, ROM_DIR_FALLBACK);
+    // A directory that cannot be entered gives "roms"; without that the
+    // browser lists the start directory.
+    if (chdir(dir) != 0 && chdir(ROM_DIR_FALLBACK) != 0)
+        std::fprintf(stderr, "tolvern: neither %s nor %s can be entered\n", dir, ROM_DIR_FALLBACK);
+    if (getcwd(rom_dir, sizeof rom_dir) == nullptr) {
+        std::fprintf(stderr, "tolvern: the ROM directory's path does not fit %d characters\n",
+                     FRONT_PATH_BYTES - 1);
+        return false;
+    }
+    return true;
+}
+
+// Why rom_load refused the image.
+static void report_not_loaded(const char* path) {
+    struct stat info;
+    if (stat(path, &info) != 0) {
+        std::fprintf(stderr, "tolvern: cannot read %s: %s\n", path, std::strerror(errno));
+    } else if (!S_ISREG(info.st_mode)) {
+        std::fprintf(stderr, "tolvern: %s is not a file\n", path);
+    } else {
+        std::fprintf(stderr,
+                     "tolvern: %s (%lld bytes) is not a cartridge image: an image has 16 KB to 4 MB, or is the "
+                     "first member of a zip archive\n",
+                     path, static_cast<long long>(info.st_size));
+    }
+}
+
+int main(int argc, char** argv) {
+    print_banner();
+    hw_init(1000, 8, 44100, 16, 1, 60, 1);
+    probe_touchscreen();
+    probe_notweak();
+    show_splash();
+    for (int i = 0; i < FRONT_JOYSTICKS; i++) usb_joysticks[i] = usbjoy_open(i + 1);
+
+    const bool direct = argc >= 2;
+    if (direct) {
+        settings_from_command_line(argc, argv);
+        settings_default_keys(settings.players);
+        if (std::strlen(argv[1]) >= sizeof rom_path) {
+            std::fprintf(stderr, "tolvern: the image's path is longer than %zu characters\n", sizeof rom_path - 1);
+            return 1;
+        }
+        std::strcpy(rom_path, argv[1]);
+    } else if (!enter_rom_dir()) {
+        return 1;
+    }
+    browser_top = browser_row = 0;
+
+    for (;;) {
+        if (!direct && front_menu() != 0) {
+            std::puts("Exiting...");
+            return 0;
+        }
+        const GameStart started = game_start();
+        if (started != GAME_STARTED) {
+            if (!direct) continue;
+            if (started == GAME_NOT_LOADED) report_not_loaded(rom_path);
+            return 1;
+        }
+        game_run();
+        game_end();
+        if (direct) return 0;
+    }
+}

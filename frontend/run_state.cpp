@@ -1,0 +1,17 @@
+#include "frontend/run_state.h"
+
+int game_running = 1;
+int frames_drawn;
+UsbJoystick* usb_joysticks[FRONT_JOYSTICKS];
+int touchscreen_model;
+int ram_tweak_enabled;
+int volume = 100;
+char start_dir[FRONT_PATH_BYTES];
+char rom_dir[FRONT_PATH_BYTES];
+int browser_top;
+int browser_row;
+
+UsbJoystick* front_joystick(uint32_t handle) {
+    if (handle < 1 || handle > FRONT_JOYSTICKS) return nullptr;
+    return usb_joysticks[handle - 1];
+}
