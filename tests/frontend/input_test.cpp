@@ -138,6 +138,7 @@ TEST_F(Input, ResetOncePerPressKeepingBatteryRam) {
     poll(0);
     poll(A | Y | R);
     EXPECT_EQ(cart.save_ram[0], 0x5A) << "the battery RAM came back from its file";
+    ASSERT_TRUE(fs::exists("saves/mapper.sram")) << "written before the reset";
     EXPECT_EQ(fs::file_size("saves/mapper.sram"), 32768u);
 
     start_machine(testrom_path("demo"));
