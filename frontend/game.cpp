@@ -39,7 +39,7 @@ int ensure_mmuhack() {
     return 0;
 }
 
-static void frame_bitmap_setup() {
+void game_frame_bitmap_setup() {
     frame_bitmap = FrameBitmap{};
     frame_bitmap.pixels = hw_rgb_layer.current;
     frame_bitmap.width = 256;
@@ -54,7 +54,7 @@ static void frame_bitmap_setup() {
 }
 
 void game_output_restart() {
-    frame_bitmap_setup();
+    game_frame_bitmap_setup();
     game_screen_setup();
     hw_sound_open(settings.sound_rate, 16, 1, audio.fps);
 }

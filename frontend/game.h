@@ -12,6 +12,8 @@ enum GameStart {
 
 // Loads rom_path and sets everything up for it.
 GameStart game_start();
+// The output surface on the RGB back buffer, for the loaded game.
+void game_frame_bitmap_setup();
 // The loop's own start: running, no frame drawn, reading from slot 0.
 void game_loop_start();
 // One burst: a frame for every ring slot played since the last look (the

@@ -149,24 +149,34 @@ TEST_F(Program, MenuModeEntersTheRomDirectoryThenStops) {
     fs::create_directory(dir + "/roms");
     const struct {
         const char* name;
-        const char* config;  // null: no tolvern.cfg
+        bool config_file;
+        std::string config;
         const char* entered;
+        const char* said;  // besides the browser's note
     } cases[] = {
-        {"named in tolvern.cfg", "  games\nignored\n", "/games"},
-        {"no tolvern.cfg", nullptr, "/roms"},
-        {"a directory that is not there", "elsewhere", "/roms"},
+        {"named in tolvern.cfg", true, "  games\nignored\n", "/games", ""},
+        {"no tolvern.cfg", false, "", "/roms", ""},
+        {"a directory that is not there", true, "elsewhere", "/roms", ""},
+        {"a name too long for its buffer", true, std::string(300, 'g'), "/roms", "longer than 255 characters"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove(dir + "/tolvern.cfg");
-        if (c.config) std::ofstream(dir + "/tolvern.cfg") << c.config;
+        if (c.config_file) std::ofstream(dir + "/tolvern.cfg") << c.config;
         const ProgramRun run = run_program({tolvern, {}, dir, ""});
         EXPECT_NE(run.status, 0);
         EXPECT_NE(run.status, -1);
         const std::string rom_dir = fs::canonical(dir).string() + c.entered;
         EXPECT_NE(run.err.find("browser is not built yet (ROM directory " + rom_dir + ")"), std::string::npos)
             << run.err;
+        EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
     }
+}
+
+TEST_F(Program, SoundRateTheAudioRefusesEndsWithAMessage) {
+    const ProgramRun run = run_program({tolvern, {testrom("demo"), "--sndrate", "1000"}, dir, ""});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("the sound cannot start at 1000 Hz"), std::string::npos) << run.err;
 }
 
 // The cursor's corner of the screen: the battery icon is white there.

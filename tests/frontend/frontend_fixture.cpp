@@ -15,13 +15,11 @@
 #include "frontend/screen.h"
 #include "frontend/settings.h"
 #include "handheld/hw_device.h"
-#include "handheld/hw_display.h"
 #include "handheld/hw_platform.h"
 #include "host/host.h"
 #include "machine/machine.h"
 #include "machine/rom.h"
 #include "machine/state.h"
-#include "machine/video.h"
 #include "sound/audio.h"
 
 std::function<void()> on_button_read;
@@ -97,17 +95,7 @@ void FrontendTest::start_machine(const std::string& path) {
     audio.psg_clock = audio.fm_clock = 3579545;
     audio.fm_core = settings.fm_chip;
     audio.sample_rate = settings.sound_rate;
-    frame_bitmap = FrameBitmap{};
-    frame_bitmap.pixels = hw_rgb_layer.current;
-    frame_bitmap.width = 256;
-    frame_bitmap.height = 224;
-    frame_bitmap.pitch = 320;
-    frame_bitmap.depth = 8;
-    frame_bitmap.granularity = 1;
-    frame_bitmap.viewport.w = 256;
-    frame_bitmap.viewport.h = 224;
-    frame_bitmap.gg_window = machine.console == CONSOLE_GG ? settings.gg_size_orig : 0;
-    frame_bitmap.cpu_speed = settings.z80_speed;
+    game_frame_bitmap_setup();
     machine.territory = static_cast<uint8_t>(settings.export_region);
     machine.fm_setting = static_cast<uint8_t>(settings.fm_chip);
     machine_init();
