@@ -7,15 +7,13 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include "frontend/osd.h"
 #include "frontend/settings.h"
 #include "machine/machine.h"
 #include "machine/mem.h"
 #include "machine/quirk.h"
 #include "machine/rom_file.h"
 #include "machine/romdb.h"
-
-// The front end's on-screen message (frontend/).
-void osd_message_set(int code);
 
 char rom_path[ROM_PATH_BYTES];
 char rom_path_copy[ROM_PATH_COPY_BYTES];
@@ -120,7 +118,7 @@ int rom_load(const char* path) {
     machine.console = uint8_t(console_from_name(rom_path_copy));
     if (entry >= 0) {
         if (romdb_sms_mode(entry)) {
-            osd_message_set(ROM_SMS_MODE_MESSAGE);
+            osd_message_set(OSD_SMS_MODE);
             machine.console = CONSOLE_SMS;
         }
         // A game the database knows to have no FM sound never gets the chip.

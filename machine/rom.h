@@ -17,9 +17,6 @@ constexpr uint32_t ROM_MAX_BYTES = 0x400000 - 1;
 constexpr uint32_t ROM_HEADER_BYTES = 512;
 constexpr uint32_t ROM_MAX_FILE_BYTES = ROM_MAX_BYTES + ROM_HEADER_BYTES;
 
-// On-screen message shown when a Game Gear image runs as a Master System.
-constexpr int ROM_SMS_MODE_MESSAGE = 6;
-
 extern char rom_path[ROM_PATH_BYTES];            // the image to run, set by the front end
 extern char rom_path_copy[ROM_PATH_COPY_BYTES];  // the loaded name: the path or the zip member
 extern char cart_name[CART_NAME_BYTES];          // the game's name and save-file stem
