@@ -5,44 +5,11 @@
 #include <cstdlib>
 #include <new>
 
+#include "tests/common/counting_allocator.h"
+
 #include "sound/fm_a/fm_a.h"
 
-namespace {
-
-long live_blocks = 0;
-long requests = 0;
-long fail_at = -1; // the request number that fails; -1 never
-
-void* allocate(std::size_t size) {
-    requests++;
-    if (requests == fail_at) return nullptr;
-    void* p = std::malloc(size ? size : 1);
-    if (p != nullptr) live_blocks++;
-    return p;
-}
-
-void release(void* p) {
-    if (p == nullptr) return;
-    live_blocks--;
-    std::free(p);
-}
-
-} // namespace
-
-void* operator new(std::size_t size) {
-    void* p = allocate(size);
-    if (p == nullptr) throw std::bad_alloc();
-    return p;
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return allocate(size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return allocate(size); }
-void operator delete(void* p) noexcept { release(p); }
-void operator delete[](void* p) noexcept { release(p); }
-void operator delete(void* p, std::size_t) noexcept { release(p); }
-void operator delete[](void* p, std::size_t) noexcept { release(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { release(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { release(p); }
+using namespace counting_allocator;
 
 namespace {
 

@@ -1,12 +1,12 @@
 // Figures of the chip itself, measured in the rendered sound or the slot's
 // envelope: pitch, attack and decay times, sustain and volume steps.
+#include "tests/common/fm_pitch_cases.h"
 #include "tests/fm_a/fm_a_fixture.h"
 
 #include <cmath>
 
 namespace {
 
-constexpr double kChipRate = kFmClock / 72.0; // one chip sample per 72 clocks
 
 double decibels(double ratio) { return 20.0 * std::log10(ratio); }
 
@@ -31,39 +31,20 @@ double frequency(const std::vector<int16_t>& s, size_t from, double rate) {
     return crossings < 2 ? 0.0 : (crossings - 1) * rate / (last - first);
 }
 
-// The chip's frequency multiples; index 0 is one half.
-const double kMultiples[16] = {0.5, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 10, 12, 12, 15, 15};
-
-struct PitchCase {
-    int fnum, block, multiple, rate;
-};
-
-class FmAPitch : public FmAChipTest, public ::testing::WithParamInterface<PitchCase> {};
+class FmAPitch : public FmAChipTest, public ::testing::WithParamInterface<FmPitchCase> {};
 
 TEST_P(FmAPitch, NoteFrequencyFollowsFNumberBlockAndMultiple) {
-    const PitchCase& p = GetParam();
+    const FmPitchCase& p = GetParam();
     start(p.rate);
     program_sine(15, 0, 0, 0);
     write(0x01, 0x20 | p.multiple);
     key_on(0, 0, p.fnum, p.block);
     FmAStreams out = render(2 * p.rate);
-    // f = F-number x chip rate x 2^block / 2^19 x multiple
-    double expected = p.fnum * kChipRate * std::ldexp(1.0, p.block) / 524288.0 * kMultiples[p.multiple];
+    double expected = fm_note_frequency(p, kFmClock);
     EXPECT_NEAR(frequency(out.melodic, p.rate / 20, p.rate), expected, expected * 0.005);
 }
 
-INSTANTIATE_TEST_SUITE_P(Notes, FmAPitch,
-                         ::testing::Values(PitchCase{290, 4, 1, 22050}, // A 440 Hz
-                                           PitchCase{290, 4, 1, 44100},
-                                           PitchCase{290, 4, 1, 8000},
-                                           PitchCase{172, 4, 1, 22050}, // middle C
-                                           PitchCase{290, 3, 2, 22050},
-                                           PitchCase{290, 4, 0, 22050},
-                                           PitchCase{511, 1, 1, 22050},
-                                           PitchCase{100, 7, 1, 48000},
-                                           PitchCase{300, 0, 15, 22050},
-                                           PitchCase{400, 2, 11, 22050},
-                                           PitchCase{257, 5, 3, 44100}));
+INSTANTIATE_TEST_SUITE_P(Notes, FmAPitch, ::testing::ValuesIn(FM_PITCH_CASES));
 
 using FmAFigures = FmAChipTest;
 

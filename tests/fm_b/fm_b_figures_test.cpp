@@ -1,47 +1,27 @@
 // Figures of the chip itself, measured in the rendered sound: pitch, key-scale
 // and sustain levels in dB, decay times, LFO rates.
+#include "tests/common/fm_pitch_cases.h"
 #include "tests/fm_b/fm_b_test_util.h"
 
 namespace {
 
-// The chip's frequency multiples (MUL 0 is one half).
-double multiple(int mul) {
-    static const double multiples[16] = {0.5, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 10, 12, 12, 15, 15};
-    return multiples[mul];
-}
-
-struct PitchCase {
-    int fnum, block, mul, rate;
-};
-
-class FmBPitch : public FmBChipTest, public ::testing::WithParamInterface<PitchCase> {};
+class FmBPitch : public FmBChipTest, public ::testing::WithParamInterface<FmPitchCase> {};
 
 TEST_P(FmBPitch, NoteFrequencyFollowsFNumberBlockAndMultiple) {
-    const PitchCase& p = GetParam();
+    const FmPitchCase& p = GetParam();
     start(p.rate);
     Voice v;
-    v.mul = p.mul;
+    v.mul = p.multiple;
     user_instrument(v.bytes());
     write(0x30, 0x00);
     key_on(0, p.fnum, p.block);
     const std::vector<int16_t> out = melody(2.0);
-    const double expected = p.fnum * CHIP_RATE * std::ldexp(1.0, p.block) / 524288.0 * multiple(p.mul);
+    const double expected = fm_note_frequency(p, CHIP_CLOCK);
     EXPECT_NEAR(frequency(out, samples(0.05), p.rate), expected, expected * 0.005)
-        << "F " << p.fnum << " block " << p.block << " MUL " << p.mul;
+        << "F " << p.fnum << " block " << p.block << " MUL " << p.multiple;
 }
 
-INSTANTIATE_TEST_SUITE_P(Notes, FmBPitch,
-                         ::testing::Values(PitchCase{290, 4, 1, 22050}, // A 440 Hz
-                                           PitchCase{290, 4, 1, 44100},
-                                           PitchCase{290, 4, 1, 8000},
-                                           PitchCase{172, 4, 1, 22050}, // middle C
-                                           PitchCase{290, 3, 2, 22050},
-                                           PitchCase{290, 4, 0, 22050},
-                                           PitchCase{511, 1, 1, 22050},
-                                           PitchCase{100, 7, 1, 48000},
-                                           PitchCase{300, 0, 15, 22050},
-                                           PitchCase{400, 2, 11, 22050},
-                                           PitchCase{257, 5, 3, 44100}));
+INSTANTIATE_TEST_SUITE_P(Notes, FmBPitch, ::testing::ValuesIn(FM_PITCH_CASES));
 
 // Peak level in dB relative to full scale (2042) of a held note.
 double held_level_db(const std::vector<int16_t>& out) {
