@@ -88,13 +88,14 @@ static void compose_yuv(uint32_t* lcd) {
     const int b_x0 = reg(0x28C0), b_x1 = reg(0x28C2), b_y0 = reg(0x28C4), b_split = reg(0x28C6), b_y1 = reg(0x28C8);
     const YuvSubRegion regions[4] = {
         {(enable1 & 1) != 0, a_x0, a_x1, a_y0, a_split, reg_address(0x28A0), reg(0x2886), reg(0x288A)},
-        {(enable2 >> 4 & 1) != 0, a_x0, a_x1, a_split + 1, a_y1, reg_address(0x28A8), reg(0x2888), reg(0x288E)},
+        {(enable2 >> 4 & 1) != 0, a_x0, a_x1, a_split, a_y1, reg_address(0x28A8), reg(0x2888), reg(0x288E)},
         {(enable1 >> 1 & 1) != 0, b_x0, b_x1, b_y0, b_split, reg_address(0x28CA), reg(0x28B0), reg(0x28B4)},
-        {(enable2 >> 9 & 1) != 0, b_x0, b_x1, b_split + 1, b_y1, reg_address(0x28D2), reg(0x28B2), reg(0x28B8)},
+        {(enable2 >> 9 & 1) != 0, b_x0, b_x1, b_split, b_y1, reg_address(0x28D2), reg(0x28B2), reg(0x28B8)},
     };
     std::fill(lcd, lcd + HOST_LCD_W * HOST_LCD_H, 0u);
-    // Block B first, so that block A shows where the two meet.
-    for (int k = 3; k >= 0; k--) {
+    // Block B first, so that block A shows where the two meet. Sub-region 1
+    // ends on the split line and sub-region 2 begins on it: 2 is drawn last.
+    for (int k : {2, 3, 0, 1}) {
         const YuvSubRegion& r = regions[k];
         if (!r.on) continue;
         const int x_end = std::min(r.x1, HOST_LCD_W - 1), y_end = std::min(r.y1, HOST_LCD_H - 1);

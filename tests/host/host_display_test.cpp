@@ -199,6 +199,54 @@ TEST_F(DisplayController, YuvSubRegionOffShowsBlackAndFlagsMoveTheAddress) {
     EXPECT_EQ(at(host_lcd(), 10, 10), BLACK);
 }
 
+// Block A split at line 0x289C: sub-region 1 above and on it, sub-region 2
+// from it down, its own first line shown on the split line.
+TEST_F(DisplayController, SubRegionTwoBeginsOnTheSplitLine) {
+    constexpr uint32_t YUV_A2_PHYS = YUV_A1_PHYS + 2 * 0x96000;
+    uint8_t* a1 = host_physical(YUV_A1_PHYS, 307200);
+    uint8_t* a2 = host_physical(YUV_A2_PHYS, 307200);
+    ASSERT_NE(a1, nullptr);
+    ASSERT_NE(a2, nullptr);
+    for (int i = 0; i < 320 * 240; i++) {
+        const uint32_t white = yuv_word(255, 255, 255), a2_word = i < 320 ? yuv_word(0, 0, 255) : yuv_word(255, 255, 0);
+        std::memcpy(a1 + 4 * i, &white, 4);
+        std::memcpy(a2 + 4 * i, &a2_word, 4);  // its first line blue, the rest yellow
+    }
+    region1(-1);
+    struct Case {
+        bool a1_on, a2_on;
+        uint16_t split;
+        uint32_t above, on_split, below, last;
+    };
+    const Case cases[] = {
+        {true, false, 239, WHITE, WHITE, WHITE, WHITE},  // the marquee: A1 down to the last line
+        {true, true, 100, WHITE, BLUE, YELLOW, YELLOW},
+        {false, true, 100, BLACK, BLUE, YELLOW, YELLOW},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "A1 " << c.a1_on << " A2 " << c.a2_on << " split " << c.split);
+        yuv_a1(YUV_A1_PHYS);
+        if (!c.a1_on) clear_bits(0x2880, 1);
+        if (c.a2_on) set_bits(0x2882, 1 << 4);
+        w16(0x2888, 0x1000);
+        w16(0x288E, 0x280);
+        w16(0x2890, 0);
+        w16(0x289C, c.split);
+        for (uint32_t r = 0x28A8; r < 0x28B0; r += 4) {
+            w16(r, static_cast<uint16_t>(YUV_A2_PHYS));
+            w16(r + 2, static_cast<uint16_t>(YUV_A2_PHYS >> 16));
+        }
+        flip(fb_phys);
+        const std::vector<uint32_t> lcd = host_lcd();
+        EXPECT_EQ(at(lcd, 10, c.split - 1), c.above);
+        EXPECT_EQ(at(lcd, 10, c.split), c.on_split);
+        if (c.split < 239) {
+            EXPECT_EQ(at(lcd, 10, c.split + 1), c.below);
+        }
+        EXPECT_EQ(at(lcd, 10, 239), c.last);
+    }
+}
+
 TEST_F(DisplayController, CursorShowsItsTwoColoursWithTheirAlphas) {
     set_colour(1, RED);
     fill(0, 0, 319, 239, 1);
