@@ -82,7 +82,12 @@ GameStart game_start() {
     game_output_restart();
     machine.territory = static_cast<uint8_t>(settings.export_region);
     machine.fm_setting = static_cast<uint8_t>(settings.fm_chip);
-    machine_init();
+    // A CPU without its flag tables never runs: the game is refused.
+    if (!machine_init()) {
+        std::fprintf(stderr, "tolvern: the game cannot start: no memory for the emulated CPU\n");
+        game_output_stop();
+        return GAME_NO_CPU;
+    }
     machine_power_on();
     // Without audio the sound thread is never released and the ring never
     // moves: the loop would wait for ever.

@@ -8,6 +8,7 @@ enum GameStart {
     GAME_STARTED = 0,
     GAME_NOT_LOADED,   // rom_load refused the image; nothing was changed
     GAME_NO_SOUND,     // the sound could not start; the game was taken down again
+    GAME_NO_CPU,       // the CPU could not be set up; the output was stopped again
 };
 
 // Loads rom_path and sets everything up for it.
