@@ -1,8 +1,7 @@
 // A game whose CPU cannot be set up is refused at start instead of running
 // with a CPU that never executes (with the sound thread left paused, the loop
-// would wait for ever). Array new is replaced in this program so that the
-// test can refuse the CPU's two 128 KB flag tables.
-#include <cstdlib>
+// would wait for ever). The nothrow array new is replaced in this program so
+// that the test can refuse the CPU's two 128 KB flag tables.
 #include <cstring>
 #include <new>
 #include <string>
@@ -19,16 +18,16 @@ namespace {
 bool refuse_cpu_tables;
 }
 
+// The CPU's tables come from the nothrow form: refused on request, otherwise
+// served by the ordinary array new, which keeps new and delete paired.
 void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
     if (refuse_cpu_tables && size == Z80_ARITH_TABLE_SIZE) return nullptr;
-    return std::malloc(size ? size : 1);
+    try {
+        return ::operator new[](size);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
 }
-void* operator new[](std::size_t size) {
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
