@@ -20,7 +20,7 @@ struct Pixel {
 const Pixel picture_pixels[6] = {{255, 0, 0, 255}, {0, 255, 0, 255},   {0, 0, 255, 255},
                                  {255, 255, 255, 255}, {0, 0, 0, 255}, {90, 90, 90, 0}};
 
-struct PngSpec {
+struct PngLayout {
     int colour_type = PNG_COLOR_TYPE_RGB;
     int bit_depth = 8;
     int interlace = PNG_INTERLACE_NONE;
@@ -29,26 +29,26 @@ struct PngSpec {
 
 class Pictures : public FrontendTest {
 protected:
-    std::string write_png(const char* name, const PngSpec& spec) {
+    std::string write_png(const char* name, const PngLayout& layout) {
         const std::string path = dir + "/" + name;
         FILE* file = std::fopen(path.c_str(), "wb");
         png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
         png_infop info = png_create_info_struct(png);
         png_init_io(png, file);
-        png_set_IHDR(png, info, spec.width, spec.height, spec.bit_depth, spec.colour_type, spec.interlace,
+        png_set_IHDR(png, info, layout.width, layout.height, layout.bit_depth, layout.colour_type, layout.interlace,
                      PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-        const bool palette = spec.colour_type == PNG_COLOR_TYPE_PALETTE;
+        const bool palette = layout.colour_type == PNG_COLOR_TYPE_PALETTE;
         if (palette) {
             png_color colours[6];
             for (int i = 0; i < 6; i++) colours[i] = {picture_pixels[i].r, picture_pixels[i].g, picture_pixels[i].b};
             png_set_PLTE(png, info, colours, 6);
         }
         png_write_info(png, info);
-        const int channels = palette ? 1 : spec.colour_type == PNG_COLOR_TYPE_RGB_ALPHA ? 4 : 3;
-        const int bytes = spec.bit_depth / 8;
-        std::vector<std::vector<uint8_t>> rows(spec.height, std::vector<uint8_t>(spec.width * channels * bytes));
-        for (int y = 0; y < spec.height; y++)
-            for (int x = 0; x < spec.width; x++) {
+        const int channels = palette ? 1 : layout.colour_type == PNG_COLOR_TYPE_RGB_ALPHA ? 4 : 3;
+        const int bytes = layout.bit_depth / 8;
+        std::vector<std::vector<uint8_t>> rows(layout.height, std::vector<uint8_t>(layout.width * channels * bytes));
+        for (int y = 0; y < layout.height; y++)
+            for (int x = 0; x < layout.width; x++) {
                 const int i = (y * 3 + x % 3) % 6;
                 const Pixel& p = picture_pixels[i];
                 const uint8_t values[4] = {palette ? uint8_t(i) : p.r, p.g, p.b, p.a};
@@ -78,7 +78,7 @@ uint32_t yuv(const Pixel& p) { return p.a == 0 ? 0 : rgb_to_yuv(p.r, p.g, p.b); 
 TEST_F(Pictures, PngColourTypesAtEachDepth) {
     struct {
         const char* name;
-        PngSpec spec;
+        PngLayout layout;
         bool alpha_counts;
     } cases[] = {
         {"RGB", {}, false},
@@ -89,7 +89,7 @@ TEST_F(Pictures, PngColourTypesAtEachDepth) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string path = write_png("picture.png", c.spec);
+        const std::string path = write_png("picture.png", c.layout);
         for (int depth : {32, 16, 15}) {
             SCOPED_TRACE(depth);
             ImageRect image{};
