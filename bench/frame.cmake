@@ -1,13 +1,16 @@
 # The frame runner: frames per second of the demo cartridge with drawing on and
 # off (bench/frame_runner.cpp), and its host instructions per frame under
-# callgrind: `cmake --build <dir> --target bench_frame_callgrind`. One renderer
-# line: bench/frame_line_bench.cpp.
+# callgrind: `cmake --build <dir> --target bench_frame_callgrind`; built for the
+# handheld, its ARM instructions per frame (bench/arm_frame_count). One
+# renderer line: bench/frame_line_bench.cpp.
 if(TARGET tolvern_headless)
   add_executable(frame_runner ${CMAKE_CURRENT_LIST_DIR}/frame_runner.cpp)
   target_link_libraries(frame_runner PRIVATE tolvern_headless)
   target_compile_definitions(frame_runner PRIVATE TOLVERN_TESTROM_DIR="${TOLVERN_TESTROM_DIR}")
   add_dependencies(frame_runner testroms)
+endif()
 
+if(TARGET tolvern_headless AND TOLVERN_PLATFORM STREQUAL "host")
   add_executable(frame_line_bench ${CMAKE_CURRENT_LIST_DIR}/frame_line_bench.cpp)
   target_link_libraries(frame_line_bench PRIVATE tolvern_headless benchmark::benchmark)
   target_compile_definitions(frame_line_bench PRIVATE TOLVERN_TESTROM_DIR="${TOLVERN_TESTROM_DIR}")

@@ -5,9 +5,19 @@
 //   frame_runner [CART] [--frames N]      time N frames each way (default 3000)
 //   frame_runner [CART] --callgrind N     under callgrind: one statistics dump
 //                                         per way ("drawn", "skipped") of N frames
+//   frame_runner [CART] --drawn N         run N frames past the start-up, every
+//   frame_runner [CART] --skipped N       one drawn or none, and nothing else: an
+//                                         instruction counter outside takes
+//                                         count(2N) - count(N) for N frames
+//   frame_runner [CART] --hash N          N frames from power-on, every one drawn:
+//                                         FNV-1a of all the pictures, of all the
+//                                         sound mixed and of the work RAM at the
+//                                         end, to compare two builds
 //   --fm 1|2                              with FM core A or B: nine channels are
 //                                         keyed through the FM ports at the start
+//   --rate HZ                             the sample rate (default 44100)
 #include <chrono>
+#include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -48,28 +58,78 @@ static double frames_per_second(int frames, int skip_render) {
     return frames / seconds.count();
 }
 
+static uint64_t fnv1a(uint64_t hash, const uint8_t* bytes, int count) {
+    for (int i = 0; i < count; i++) hash = (hash ^ bytes[i]) * 0x100000001b3ull;
+    return hash;
+}
+
+// Every frame's picture hash and every sample, little-endian, folded into
+// FNV-1a hashes, and the work RAM at the end (where the test cartridges leave
+// their results): the same on every machine whose build is right.
+static void print_hashes(int frames) {
+    uint64_t pictures = 0xcbf29ce484222325ull, sound = pictures;
+    for (int i = 0; i < frames; i++) {
+        machine_run_frame(0);
+        uint64_t picture = headless_frame_hash();
+        uint8_t bytes[8];
+        for (int b = 0; b < 8; b++) bytes[b] = uint8_t(picture >> 8 * b);
+        pictures = fnv1a(pictures, bytes, 8);
+        audio_mix_stereo(mixed, audio.samples_per_frame);
+        for (int s = 0; s < 2 * audio.samples_per_frame; s++) {
+            uint8_t sample[2] = {uint8_t(mixed[s]), uint8_t(uint16_t(mixed[s]) >> 8)};
+            sound = fnv1a(sound, sample, 2);
+        }
+    }
+    uint64_t ram = fnv1a(0xcbf29ce484222325ull, machine.work_ram, MACHINE_WORK_RAM_BYTES);
+    std::printf("pictures %016" PRIx64 " sound %016" PRIx64 " ram %016" PRIx64 "\n", pictures, sound, ram);
+}
+
+enum Mode { TIMED, CALLGRIND, DRAWN, SKIPPED, HASH };
+
 int main(int argc, char** argv) {
     const char* cart = TOLVERN_TESTROM_DIR "/demo.sms";
     int frames = 3000;
-    bool callgrind = false;
+    Mode mode = TIMED;
     HeadlessGame game;
+    static const struct { const char* option; Mode mode; } frame_options[] = {
+        {"--frames", TIMED}, {"--callgrind", CALLGRIND}, {"--drawn", DRAWN}, {"--skipped", SKIPPED}, {"--hash", HASH},
+    };
     for (int i = 1; i < argc; i++) {
-        if ((std::strcmp(argv[i], "--frames") == 0 || std::strcmp(argv[i], "--callgrind") == 0) && i + 1 < argc) {
-            callgrind = std::strcmp(argv[i], "--callgrind") == 0;
-            frames = std::atoi(argv[++i]);
-        } else if (std::strcmp(argv[i], "--fm") == 0 && i + 1 < argc) {
+        bool has_value = i + 1 < argc, taken = false;
+        for (const auto& option : frame_options) {
+            if (has_value && std::strcmp(argv[i], option.option) == 0) {
+                mode = option.mode;
+                frames = std::atoi(argv[++i]);
+                taken = true;
+            }
+        }
+        if (taken) continue;
+        if (std::strcmp(argv[i], "--fm") == 0 && has_value) {
             game.fm_chip = std::atoi(argv[++i]);
+        } else if (std::strcmp(argv[i], "--rate") == 0 && has_value) {
+            game.sample_rate = std::atoi(argv[++i]);
         } else {
             cart = argv[i];
         }
     }
     if (frames < 1 || game.fm_chip < 0 || game.fm_chip > 2 || !headless_start(cart, game)) {
-        std::fprintf(stderr, "usage: frame_runner [CART] [--frames N | --callgrind N] [--fm 1|2]\n");
+        std::fprintf(stderr,
+                     "usage: frame_runner [CART] [--frames N | --callgrind N | --drawn N | --skipped N | --hash N]"
+                     " [--fm 1|2] [--rate HZ]\n");
         return 1;
     }
     if (game.fm_chip) key_nine_fm_channels();
+    if (mode == HASH) {
+        print_hashes(frames);
+        return 0;
+    }
     run_frames(60, 0);  // past the cartridge's start-up
-    if (callgrind) {
+    switch (mode) {
+    case DRAWN:
+    case SKIPPED:
+        run_frames(frames, mode == SKIPPED);
+        return 0;
+    case CALLGRIND:
         CALLGRIND_ZERO_STATS;
         run_frames(frames, 0);
         CALLGRIND_DUMP_STATS_AT("drawn");
@@ -77,6 +137,8 @@ int main(int argc, char** argv) {
         CALLGRIND_DUMP_STATS_AT("skipped");
         std::printf("%d frames each way\n", frames);
         return 0;
+    default:
+        break;
     }
     double drawn = frames_per_second(frames, 0);
     double skipped = frames_per_second(frames, 1);
