@@ -23,3 +23,8 @@ foreach(variant tolvern_battery tolvern_nobattery)
   target_include_directories(${variant} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${variant} PUBLIC tolvern_handheld)
 endforeach()
+# Clang's constant evaluator gives up after a million steps by default; the
+# splash picture takes about two million to build.
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/artwork.cpp PROPERTIES COMPILE_OPTIONS -fconstexpr-steps=10000000)
+endif()
