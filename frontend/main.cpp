@@ -21,6 +21,7 @@
 #include "handheld/hw_display.h"
 #include "handheld/hw_platform.h"
 #include "handheld/hw_timer.h"
+#include "machine/file_io.h"
 #include "machine/rom.h"
 
 constexpr int TOUCHSCREEN_VOLUME = 60;
@@ -43,8 +44,10 @@ static void probe_touchscreen() {
     hw_platform->close(fd);
 }
 
+// Only a regular file counts: opening a FIFO of that name would wait for a
+// writer for ever.
 static void probe_notweak() {
-    FILE* marker = std::fopen("notweak", "r");
+    FILE* marker = file_open_regular("notweak");
     ram_tweak_enabled = marker == nullptr ? 1 : 0;
     if (marker != nullptr) std::fclose(marker);
 }
@@ -59,8 +62,12 @@ static void show_splash() {
 // The first whitespace-delimited token of "tolvern.cfg" into `out`; false
 // when the file is missing or the token does not fit.
 static bool read_rom_dir_token(char (&out)[FRONT_PATH_BYTES]) {
-    FILE* file = std::fopen("tolvern.cfg", "r");
-    if (file == nullptr) return false;
+    FileReadResult why = FILE_READ_OK;
+    FILE* file = file_open_regular("tolvern.cfg", &why);
+    if (file == nullptr) {
+        if (why == FILE_READ_NOT_REGULAR) std::fprintf(stderr, "tolvern: tolvern.cfg is not a file; not read\n");
+        return false;
+    }
     int c;
     do c = std::fgetc(file);
     while (c != EOF && std::isspace(c));

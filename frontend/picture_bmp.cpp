@@ -48,9 +48,11 @@ static void bmp_convert(const uint8_t* data, size_t stride, int bits, const uint
 }
 
 int bmp_load_image(const char* path, ImageRect* image, int depth, int solid) {
-    BmpFile bmp{std::fopen(path, "rb"), nullptr};
+    FileReadResult why = FILE_READ_OK;
+    BmpFile bmp{file_open_regular(path, &why), nullptr};
     if (bmp.file == nullptr) {
-        std::puts("Cocked up opening filename");
+        if (why == FILE_READ_NOT_REGULAR) std::printf("Error. %s is not a regular file.\n", path);
+        else std::puts("Cocked up opening filename");
         return 1;
     }
     uint8_t header[BMP_FILE_HEADER_BYTES] = {};

@@ -10,6 +10,7 @@
 
 #include "frontend/picture.h"
 #include "handheld/hw_palette.h"
+#include "machine/file_io.h"
 
 constexpr int PNG_SIGNATURE_BYTES = 8;
 
@@ -101,9 +102,11 @@ static void* png_convert(const PngRead* read, int depth) {
 
 int png_load_image(const char* path, ImageRect* image, int depth, int solid) {
     PngRead read{};
-    read.file = std::fopen(path, "rb");
+    FileReadResult why = FILE_READ_OK;
+    read.file = file_open_regular(path, &why);
     if (read.file == nullptr) {
-        std::printf(" File %s could not be opened for reading\n", path);
+        if (why == FILE_READ_NOT_REGULAR) std::printf(" File %s is not a regular file\n", path);
+        else std::printf(" File %s could not be opened for reading\n", path);
         return 1;
     }
     png_byte signature[PNG_SIGNATURE_BYTES];

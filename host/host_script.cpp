@@ -10,11 +10,14 @@
 //   1200 js0 button 3 1          fake joystick 0: button 3 pressed (0 released)
 //   1300 js0 axis 0 -32767       fake joystick 0: axis 0 moves
 //   9000 close                   as closing the window: the quit keys
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 
 #include "host/host.h"
@@ -179,15 +182,37 @@ bool script_load_text_locked(const std::string& text, std::string* error) {
     return true;
 }
 
-bool script_load_file_locked(const std::string& path, std::string* error) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
+// At most `limit` bytes of the regular file `path`; false with the reason. A
+// FIFO or a device is refused before it is read: a FIFO without a writer
+// would block the run before its clock ever moves.
+static bool read_regular_file(const std::string& path, size_t limit, std::string* text, std::string* error) {
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
         *error = "cannot read " + path;
         return false;
     }
-    std::string text(SCRIPT_MAX_BYTES + 1, '\0');
-    file.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<size_t>(file.gcount()));
+    struct stat info;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        *error = path + " is not a regular file";
+        return false;
+    }
+    text->assign(limit, '\0');
+    size_t done = 0;
+    while (done < limit) {
+        const ssize_t got = read(fd, text->data() + done, limit - done);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        done += static_cast<size_t>(got);
+    }
+    close(fd);
+    text->resize(done);
+    return true;
+}
+
+bool script_load_file_locked(const std::string& path, std::string* error) {
+    std::string text;
+    if (!read_regular_file(path, SCRIPT_MAX_BYTES + 1, &text, error)) return false;
     if (text.size() > SCRIPT_MAX_BYTES) {
         *error = path + " is larger than 1 MB";
         return false;

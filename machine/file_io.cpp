@@ -8,17 +8,30 @@
 
 namespace {
 
+// A descriptor of the regular file `path` and its stat record, or -1 with
+// the reason in `why`.
+int open_regular(const char* path, struct stat* info, FileReadResult* why) {
+    // Non-blocking so that a FIFO without a writer cannot hang the open.
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        *why = FILE_READ_MISSING;
+        return -1;
+    }
+    if (fstat(fd, info) != 0 || !S_ISREG(info->st_mode)) {
+        close(fd);
+        *why = FILE_READ_NOT_REGULAR;
+        return -1;
+    }
+    return fd;
+}
+
 FileReadResult read_file(const char* path, uint8_t* buffer, size_t capacity, size_t* size,
                          bool longer_allowed) {
     *size = 0;
-    // Non-blocking so that a FIFO without a writer cannot hang the open.
-    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return FILE_READ_MISSING;
     struct stat info;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        close(fd);
-        return FILE_READ_NOT_REGULAR;
-    }
+    FileReadResult refused = FILE_READ_OK;
+    int fd = open_regular(path, &info, &refused);
+    if (fd < 0) return refused;
     if (!longer_allowed && static_cast<unsigned long long>(info.st_size) > capacity) {
         close(fd);
         return FILE_READ_TOO_LONG;
@@ -52,6 +65,19 @@ FileReadResult file_read_whole(const char* path, uint8_t* buffer, size_t capacit
 
 FileReadResult file_read_start(const char* path, uint8_t* buffer, size_t capacity, size_t* size) {
     return read_file(path, buffer, capacity, size, true);
+}
+
+FILE* file_open_regular(const char* path, FileReadResult* why) {
+    struct stat info;
+    FileReadResult refused = FILE_READ_OK;
+    int fd = open_regular(path, &info, &refused);
+    FILE* file = fd >= 0 ? fdopen(fd, "rb") : nullptr;
+    if (fd >= 0 && file == nullptr) {
+        close(fd);
+        refused = FILE_READ_ERROR;
+    }
+    if (why != nullptr) *why = file != nullptr ? FILE_READ_OK : refused;
+    return file;
 }
 
 int file_write_replace(const char* path, const uint8_t* data, size_t size) {

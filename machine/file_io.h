@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 enum FileReadResult {
@@ -20,6 +21,11 @@ enum FileReadResult {
 FileReadResult file_read_whole(const char* path, uint8_t* buffer, size_t capacity, size_t* size);
 // The same, but a longer file gives its first `capacity` bytes.
 FileReadResult file_read_start(const char* path, uint8_t* buffer, size_t capacity, size_t* size);
+
+// The regular file `path` as a stream for reading, opened without blocking on
+// a FIFO or a device: null when it cannot be opened (FILE_READ_MISSING in
+// `why`) or is not a regular file (FILE_READ_NOT_REGULAR).
+FILE* file_open_regular(const char* path, FileReadResult* why = nullptr);
 
 // Writes `size` bytes to "<path>.tmp", then renames it over `path`: 1 when the
 // whole file is in place, 0 on any error (the old file, if any, stays).

@@ -2,6 +2,7 @@
 // and judged by what a player sees: the screen, the sound, the files written
 // and what they print.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -147,22 +148,27 @@ TEST_F(Program, BadImagesSayWhyAndExitNonZero) {
 TEST_F(Program, MenuModeEntersTheRomDirectoryThenStops) {
     fs::create_directory(dir + "/games");
     fs::create_directory(dir + "/roms");
+    enum ConfigFile { none, text, fifo };
     const struct {
         const char* name;
-        bool config_file;
+        ConfigFile config_file;
         std::string config;
         const char* entered;
         const char* said;  // besides the browser's note
     } cases[] = {
-        {"named in tolvern.cfg", true, "  games\nignored\n", "/games", ""},
-        {"no tolvern.cfg", false, "", "/roms", ""},
-        {"a directory that is not there", true, "elsewhere", "/roms", ""},
-        {"a name too long for its buffer", true, std::string(300, 'g'), "/roms", "longer than 255 characters"},
+        {"named in tolvern.cfg", text, "  games\nignored\n", "/games", ""},
+        {"no tolvern.cfg", none, "", "/roms", ""},
+        {"a directory that is not there", text, "elsewhere", "/roms", ""},
+        {"a name too long for its buffer", text, std::string(300, 'g'), "/roms", "longer than 255 characters"},
+        {"a FIFO, which would block the read", fifo, "", "/roms", "tolvern.cfg is not a file"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove(dir + "/tolvern.cfg");
-        if (c.config_file) std::ofstream(dir + "/tolvern.cfg") << c.config;
+        if (c.config_file == text) std::ofstream(dir + "/tolvern.cfg") << c.config;
+        if (c.config_file == fifo) {
+            ASSERT_EQ(mkfifo((dir + "/tolvern.cfg").c_str(), 0600), 0);
+        }
         const ProgramRun run = run_program({tolvern, {}, dir, ""});
         EXPECT_NE(run.status, 0);
         EXPECT_NE(run.status, -1);
@@ -171,6 +177,13 @@ TEST_F(Program, MenuModeEntersTheRomDirectoryThenStops) {
             << run.err;
         EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
     }
+}
+
+TEST_F(Program, NotweakCountsOnlyAsARegularFile) {
+    // A FIFO of that name would block the probe for ever, before any game.
+    ASSERT_EQ(mkfifo((dir + "/notweak").c_str(), 0600), 0);
+    const ProgramRun run = play(testrom("demo"), "2000 L R\n");
+    EXPECT_EQ(run.status, 0) << run.err;
 }
 
 TEST_F(Program, SoundRateTheAudioRefusesEndsWithAMessage) {

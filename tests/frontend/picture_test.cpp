@@ -1,5 +1,6 @@
 // Pictures from files: PNG in its colour types, BMP, and the 16-bit blits.
 #include <png.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -166,11 +167,13 @@ TEST_F(Pictures, PngFailuresSayWhyAndLeaveTheRecord) {
     }
 }
 
-// An uncompressed BMP, bottom-up rows padded to 4 bytes.
+// An uncompressed BMP, bottom-up rows padded to 4 bytes, with an information
+// header of `info_size` bytes (40, or the later forms' 108 and 124).
 std::vector<uint8_t> bmp_file(int width, int height, int bits, const std::vector<uint8_t>& rows_top_down,
-                              const std::vector<uint8_t>& palette = {}) {
+                              const std::vector<uint8_t>& palette = {}, uint32_t info_size = 40) {
     const int stride = (width * bits + 31) / 32 * 4;
-    const uint32_t data_offset = 54 + static_cast<uint32_t>(palette.size());
+    const uint32_t palette_offset = 14 + info_size;
+    const uint32_t data_offset = palette_offset + static_cast<uint32_t>(palette.size());
     std::vector<uint8_t> file(data_offset + stride * height, 0);
     auto put32 = [&file](size_t at, uint32_t v) {
         for (int i = 0; i < 4; i++) file[at + i] = uint8_t(v >> (8 * i));
@@ -179,14 +182,14 @@ std::vector<uint8_t> bmp_file(int width, int height, int bits, const std::vector
     file[1] = 'M';
     put32(2, static_cast<uint32_t>(file.size()));
     put32(10, data_offset);
-    put32(14, 40);
+    put32(14, info_size);
     put32(18, width);
     put32(22, height);
     file[26] = 1;
     file[28] = static_cast<uint8_t>(bits);
     put32(34, stride * height);
     put32(46, static_cast<uint32_t>(palette.size() / 4));
-    std::copy(palette.begin(), palette.end(), file.begin() + 54);
+    std::copy(palette.begin(), palette.end(), file.begin() + palette_offset);
     const int row_bytes = width * bits / 8;
     for (int y = 0; y < height; y++)
         std::copy(rows_top_down.begin() + y * row_bytes, rows_top_down.begin() + (y + 1) * row_bytes,
@@ -224,6 +227,22 @@ TEST_F(Pictures, BmpPaletteAndTrueColour) {
     const std::string printed = ::testing::internal::GetCapturedStdout();
     EXPECT_NE(printed.find("Can't convert 24bpp bmp to 8bpp rect yet."), std::string::npos);
     EXPECT_NE(printed.find("Error. Not a bitmap file. First two bytes were: 19280"), std::string::npos);
+}
+
+// A FIFO without a writer would block a plain open for ever.
+TEST_F(Pictures, LoadersRefuseWhatIsNotARegularFile) {
+    const std::string fifo = dir + "/marquee.png";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ImageRect image{7, 7, 7, 7, 7, nullptr};
+    std::string printed;
+    EXPECT_EQ(load(fifo, &image, 32, &printed), 1);
+    EXPECT_EQ(printed, " File " + fifo + " is not a regular file\n");
+    EXPECT_EQ(load(dir, &image, 32, &printed), 1) << "a directory";
+    EXPECT_EQ(printed, " File " + dir + " is not a regular file\n");
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(bmp_load_image(fifo.c_str(), &image, 16, 1), 1);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Error. " + fifo + " is not a regular file.\n");
+    EXPECT_EQ(image.width, 7);
 }
 
 TEST_F(Pictures, Blit16SkipsZeroUnlessSolidAndStaysOnScreen) {

@@ -1,5 +1,6 @@
 // One clock for everything: the free-running timer at 7,372,800 Hz, usleep,
 // the busy reads of the timer and the sync bits, and the time limit.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "tests/host/host_fixture.h"
@@ -114,10 +115,15 @@ TEST_F(ClockDeathTest, BadSettingsStopTheRunWithTheirName) {
         const char* name;
         const char* value;
     };
+    // A FIFO as the script would block its read for ever.
+    std::string folder = ::testing::TempDir() + "hostfifoXXXXXX";
+    ASSERT_NE(mkdtemp(folder.data()), nullptr);
+    const std::string fifo = folder + "/script";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     const Case cases[] = {{"TOLVERN_HOST", "fullscreen"},      {"TOLVERN_HOST_SPEED", "fast"},
                           {"TOLVERN_HOST_SPEED", "-1"},        {"TOLVERN_HOST_BATTERY", "70000"},
                           {"TOLVERN_HOST_TIMEOUT_MS", "0"},    {"TOLVERN_HOST_TIMEOUT_MS", "5s"},
-                          {"TOLVERN_HOST_INPUT", "/nonexistent/script"}};
+                          {"TOLVERN_HOST_INPUT", "/nonexistent/script"}, {"TOLVERN_HOST_INPUT", fifo.c_str()}};
     for (const Case& c : cases) {
         EXPECT_EXIT(
             {
@@ -127,6 +133,8 @@ TEST_F(ClockDeathTest, BadSettingsStopTheRunWithTheirName) {
             ::testing::ExitedWithCode(2), c.name)
             << c.value;
     }
+    unlink(fifo.c_str());
+    rmdir(folder.c_str());
 }
 
 }  // namespace
