@@ -1,6 +1,8 @@
-// Uncompressed BMP pictures: a 14-byte file header, a 40-byte information
-// header, for 8-bit files a palette of blue, green, red, spare at offset 54,
-// and rows stored bottom-up, each padded to a multiple of 4 bytes.
+// Uncompressed BMP pictures: a 14-byte file header, an information header
+// that gives its own size (40 bytes, or 108 and 124 in the later forms, which
+// only add fields at the end), for 8-bit files a palette of blue, green, red,
+// spare right after it, and rows stored bottom-up, each padded to a multiple
+// of 4 bytes.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,9 +12,10 @@
 #include "machine/file_io.h"
 
 constexpr size_t BMP_FILE_HEADER_BYTES = 16;  // read together: the 14-byte header and 2 more
-constexpr size_t BMP_INFO_BYTES = 40;
+constexpr size_t BMP_INFO_BYTES = 40;         // the fields read, from the information header's third byte
 constexpr long BMP_INFO_OFFSET = 16;
-constexpr long BMP_PALETTE_OFFSET = 54;
+constexpr long BMP_INFO_START = 14;           // where the information header and its size begin
+constexpr uint32_t BMP_INFO_MIN_SIZE = 40;    // the first form; the later ones are longer
 constexpr int BMP_PALETTE_ENTRIES = 256;
 
 struct BmpFile {
@@ -28,6 +31,10 @@ static int bmp_fail(BmpFile* bmp) {
 
 static bool bmp_read_at(FILE* file, long offset, void* buffer, size_t size) {
     return std::fseek(file, offset, SEEK_SET) == 0 && std::fread(buffer, 1, size, file) == size;
+}
+
+static long bmp_file_size(FILE* file) {
+    return std::fseek(file, 0, SEEK_END) == 0 ? std::ftell(file) : -1;
 }
 
 static void bmp_convert(const uint8_t* data, size_t stride, int bits, const uint8_t palette[][4], int width,
@@ -65,6 +72,15 @@ int bmp_load_image(const char* path, ImageRect* image, int depth, int solid) {
         std::puts("Error. The bitmap's header is cut short.");
         return bmp_fail(&bmp);
     }
+    // The palette follows the information header, whatever its size.
+    const uint32_t info_size = le_get16(header + BMP_INFO_START) | uint32_t{le_get16(info)} << 16;
+    const long file_size = bmp_file_size(bmp.file);
+    if (info_size < BMP_INFO_MIN_SIZE || file_size < 0 || info_size > uint64_t(file_size) - BMP_INFO_START) {
+        std::printf("Error. A bitmap information header of %lu bytes is not supported.\n",
+                    static_cast<unsigned long>(info_size));
+        return bmp_fail(&bmp);
+    }
+    const long palette_offset = BMP_INFO_START + static_cast<long>(info_size);
     const uint32_t data_offset = le_get32(header + 10);
     const int32_t width = static_cast<int32_t>(le_get32(info + 2));
     const int32_t height = static_cast<int32_t>(le_get32(info + 6));
@@ -91,7 +107,7 @@ int bmp_load_image(const char* path, ImageRect* image, int depth, int solid) {
     uint8_t palette[BMP_PALETTE_ENTRIES][4] = {};
     if (palette_count == 0 || palette_count > BMP_PALETTE_ENTRIES) palette_count = BMP_PALETTE_ENTRIES;
     if (!bmp_read_at(bmp.file, data_offset, bmp.data, needed) ||
-        (bits == 8 && depth != 8 && !bmp_read_at(bmp.file, BMP_PALETTE_OFFSET, palette, 4 * palette_count))) {
+        (bits == 8 && depth != 8 && !bmp_read_at(bmp.file, palette_offset, palette, 4 * palette_count))) {
         std::puts("Error. The bitmap is shorter than its header says.");
         return bmp_fail(&bmp);
     }

@@ -229,6 +229,41 @@ TEST_F(Pictures, BmpPaletteAndTrueColour) {
     EXPECT_NE(printed.find("Error. Not a bitmap file. First two bytes were: 19280"), std::string::npos);
 }
 
+TEST_F(Pictures, BmpPaletteFollowsTheInformationHeaderWhateverItsSize) {
+    // One red pixel through palette entry 1; every header but the first holds
+    // fields the loader does not use, all of them 0xEE.
+    const std::vector<uint8_t> palette = {0, 0, 0, 0, 0, 0, 255, 0};
+    for (uint32_t info_size : {40u, 108u, 124u}) {
+        SCOPED_TRACE(info_size);
+        std::vector<uint8_t> file = bmp_file(1, 1, 8, {1}, palette, info_size);
+        std::fill(file.begin() + 54, file.begin() + 14 + info_size, 0xEE);
+        ImageRect image{};
+        ::testing::internal::CaptureStdout();
+        ASSERT_EQ(bmp_load_image(write_file(dir + "/red.bmp", file).c_str(), &image, 16, 1), 0)
+            << ::testing::internal::GetCapturedStdout();
+        ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(static_cast<uint16_t*>(image.pixels)[0], pack_rgb565(255, 0, 0));
+        std::free(image.pixels);
+    }
+
+    const std::vector<uint8_t> good = bmp_file(1, 1, 8, {1}, palette);
+    struct {
+        const char* name;
+        uint32_t info_size;
+    } refused[] = {{"shorter than the first form", 12}, {"past the end of the file", uint32_t(good.size())},
+                   {"a size that wraps", 0xFFFFFFF8}};
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> file = good;
+        for (int i = 0; i < 4; i++) file[14 + i] = uint8_t(c.info_size >> (8 * i));
+        ImageRect image{7, 7, 7, 7, 7, nullptr};
+        ::testing::internal::CaptureStdout();
+        EXPECT_EQ(bmp_load_image(write_file(dir + "/odd.bmp", file).c_str(), &image, 16, 1), 1);
+        EXPECT_NE(::testing::internal::GetCapturedStdout().find("information header of"), std::string::npos);
+        EXPECT_EQ(image.pixels, nullptr);
+    }
+}
+
 // A FIFO without a writer would block a plain open for ever.
 TEST_F(Pictures, LoadersRefuseWhatIsNotARegularFile) {
     const std::string fifo = dir + "/marquee.png";
