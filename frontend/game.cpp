@@ -53,10 +53,10 @@ void game_frame_bitmap_setup() {
     frame_bitmap.cpu_speed = settings.z80_speed;
 }
 
-void game_output_restart() {
+int game_output_restart() {
     game_frame_bitmap_setup();
     game_screen_setup();
-    hw_sound_open(settings.sound_rate, 16, 1, audio.fps);
+    return hw_sound_open(settings.sound_rate, 16, 1, audio.fps);
 }
 
 void game_output_stop() {
@@ -78,8 +78,16 @@ GameStart game_start() {
     audio.fps = machine.display != 0 ? 50 : 60;
     audio.psg_clock = audio.fm_clock = CHIP_CLOCK_HZ;
     audio.fm_core = settings.fm_chip;
-    audio.sample_rate = settings.sound_rate;
-    game_output_restart();
+    // The device may grant another rate than the one asked: the sound is
+    // mixed at the rate it plays, so that a frame fills its slot exactly.
+    audio.sample_rate = game_output_restart();
+    // Frames are mixed as 16-bit stereo; a device that plays another format
+    // has slots too small for them.
+    if (hw_sound_buffer.frame_bytes < 4 * hw_sound_buffer.samples_per_frame) {
+        std::fprintf(stderr, "tolvern: the sound device does not play 16-bit stereo\n");
+        game_output_stop();
+        return GAME_NO_SOUND;
+    }
     machine.territory = static_cast<uint8_t>(settings.export_region);
     machine.fm_setting = static_cast<uint8_t>(settings.fm_chip);
     // A CPU without its flag tables never runs: the game is refused.
@@ -92,8 +100,14 @@ GameStart game_start() {
     // Without audio the sound thread is never released and the ring never
     // moves: the loop would wait for ever.
     if (!audio.enabled) {
-        std::fprintf(stderr, "tolvern: the sound cannot start at %d Hz (8000 to 48000 Hz work)\n",
-                     settings.sound_rate);
+        if (audio.sample_rate == settings.sound_rate)
+            std::fprintf(stderr, "tolvern: the sound cannot start at %d Hz (8000 to 48000 Hz work)\n",
+                         settings.sound_rate);
+        else
+            std::fprintf(stderr,
+                         "tolvern: the sound cannot start at %d Hz: the sound device plays %d Hz (8000 to 48000 "
+                         "Hz work)\n",
+                         settings.sound_rate, audio.sample_rate);
         machine_shutdown();
         game_output_stop();
         return GAME_NO_SOUND;

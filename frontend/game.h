@@ -7,7 +7,8 @@ constexpr int FRAME_BURST_LIMIT = 10;  // frames emulated in one burst at most
 enum GameStart {
     GAME_STARTED = 0,
     GAME_NOT_LOADED,   // rom_load refused the image; nothing was changed
-    GAME_NO_SOUND,     // the sound could not start; the game was taken down again
+    GAME_NO_SOUND,     // the sound could not start at the rate or in the format the device plays;
+                       // the game was taken down again
     GAME_NO_CPU,       // the CPU could not be set up; the output was stopped again
 };
 
@@ -29,6 +30,7 @@ void game_end();
 // "/dev/mmuhack", loading its module when it cannot be opened: 0 when opened.
 int ensure_mmuhack();
 // The output part of the set-up again: frame_bitmap, screen, sound device.
-void game_output_restart();
+// Returns the sample rate the sound device granted.
+int game_output_restart();
 // Sound paused and layers restored.
 void game_output_stop();

@@ -40,7 +40,7 @@ static int hw_sound_ioctl(int fd, unsigned long request, const char* call, int v
     return value;
 }
 
-void hw_sound_open(int rate, int bits, int stereo, int fps) {
+int hw_sound_open(int rate, int bits, int stereo, int fps) {
     int fd = hw_sound_fd().load(std::memory_order_relaxed);
     if (fd != 0) {
         hw_platform->close(fd);
@@ -75,6 +75,7 @@ void hw_sound_open(int rate, int bits, int stereo, int fps) {
 
     if (!hw_sound_thread_handle.joinable())
         hw_sound_thread_handle = std::thread(hw_sound_thread, nullptr);
+    return rate;
 }
 
 void hw_sound_pause(int paused) { hw_sound_paused.store(paused, std::memory_order_release); }

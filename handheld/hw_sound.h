@@ -29,8 +29,9 @@ extern std::atomic<int> hw_sound_quit;
 
 // (Re)opens the device for a game, lays the ring out for the frame size the
 // device grants, clears it, and starts the thread on the first call. Call
-// only while the thread is paused.
-void hw_sound_open(int rate, int bits, int stereo, int fps);
+// only while the thread is paused. Returns the rate the device granted (the
+// one asked when there is no device).
+int hw_sound_open(int rate, int bits, int stereo, int fps);
 void hw_sound_pause(int paused);
 // The thread's entry.
 void* hw_sound_thread(void* arg);

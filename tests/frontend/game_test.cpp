@@ -1,4 +1,5 @@
 // A game from set-up to end with the real sound thread playing the ring.
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -92,6 +93,47 @@ TEST_F(Game, ImagesThatDoNotStart) {
     EXPECT_EQ(game_start(), GAME_NO_SOUND);
     EXPECT_NE(::testing::internal::GetCapturedStderr().find("1000 Hz"), std::string::npos);
     EXPECT_EQ(hw_sound_paused.load(), 1);
+}
+
+// Every slot is followed by a gap of its own size that is never played: a
+// frame mixed for another rate than the device's would run into it.
+TEST_F(Game, SoundRunsAtTheRateTheDeviceGrantsOrNotAtAll) {
+    struct Case {
+        int granted;
+        bool starts;
+    };
+    for (const Case c : {Case{22000, true}, Case{4000, false}, Case{0, true}}) {
+        SCOPED_TRACE(c.granted);
+        host_dsp_grant_rate(c.granted);
+        use_image(testrom_path("demo"));
+        settings.sound_rate = 22050;
+        ::testing::internal::CaptureStderr();
+        const GameStart started = game_start();
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        if (!c.starts) {
+            EXPECT_EQ(started, GAME_NO_SOUND);
+            EXPECT_NE(said.find("the sound cannot start at 22050 Hz: the sound device plays 4000 Hz"),
+                      std::string::npos)
+                << said;
+            EXPECT_EQ(hw_sound_paused.load(), 1);
+            continue;
+        }
+        ASSERT_EQ(started, GAME_STARTED);
+        const int rate = c.granted != 0 ? c.granted : 22050;
+        EXPECT_EQ(audio.sample_rate, rate);
+        EXPECT_EQ(audio.samples_per_frame, rate / 60);
+        EXPECT_EQ(hw_sound_buffer.frame_bytes, 4 * audio.samples_per_frame);
+        EXPECT_EQ(settings.sound_rate, 22050) << "the setting stays as chosen";
+        const size_t slot_bytes = hw_sound_buffer.frame_bytes;
+        for (int16_t* slot : sound_ring) std::memset(reinterpret_cast<uint8_t*>(slot) + slot_bytes, 0x5A, slot_bytes);
+        ASSERT_TRUE(play_until_drawn(20));
+        for (int i = 0; i < SOUND_RING_SLOTS; i++) {
+            const uint8_t* gap = reinterpret_cast<const uint8_t*>(sound_ring[i]) + slot_bytes;
+            EXPECT_EQ(std::count(gap, gap + slot_bytes, 0x5A), static_cast<long>(slot_bytes)) << "gap after slot " << i;
+        }
+        game_end();
+    }
+    host_dsp_grant_rate(0);
 }
 
 TEST_F(Game, PlaysPacedByTheSoundThreadAndEndsWithBatteryRamWritten) {

@@ -81,7 +81,7 @@ TEST_F(HwSoundTest, DeviceIsConfiguredInOrder) {
 
 TEST_F(HwSoundTest, FrameFollowsTheGrantedRate) {
     fake->dsp_granted_rate = 22000;
-    hw_sound_open(22050, 16, 1, 50);
+    EXPECT_EQ(hw_sound_open(22050, 16, 1, 50), 22000) << "the caller learns the rate to mix at";
     EXPECT_EQ(hw_sound_buffer.samples_per_frame, 440);
     EXPECT_EQ(hw_sound_buffer.frame_bytes, 1760);
 }
