@@ -26,5 +26,9 @@ if(TARGET tolvern_headless AND TOLVERN_PLATFORM STREQUAL "host")
       COMMAND sh -c "for f in ${out}.*; do awk -v n=${frames} '/^desc: Trigger/{w=$NF} /^(summary|totals):/{t=$2} END{if(w==\"drawn\"||w==\"skipped\")printf \"%-10s %.0f host instructions per frame\\n\", w, t/n}' \"$f\"; done"
       DEPENDS frame_runner
       VERBATIM)
+  else()
+    add_custom_target(bench_frame_callgrind
+      COMMAND sh -c "echo 'bench_frame_callgrind: valgrind is missing (scripts/setup installs it)' >&2; exit 1"
+      VERBATIM)
   endif()
 endif()

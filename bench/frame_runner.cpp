@@ -21,7 +21,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+// The callgrind markers come with valgrind (scripts/setup installs it); a
+// build without its header still times frames.
+#if __has_include(<valgrind/callgrind.h>)
 #include <valgrind/callgrind.h>
+constexpr bool CALLGRIND_MARKERS = true;
+#else
+#define CALLGRIND_ZERO_STATS
+#define CALLGRIND_DUMP_STATS_AT(name)
+constexpr bool CALLGRIND_MARKERS = false;
+#endif
 
 #include "machine/machine.h"
 #include "sound/audio.h"
@@ -130,6 +140,11 @@ int main(int argc, char** argv) {
         run_frames(frames, mode == SKIPPED);
         return 0;
     case CALLGRIND:
+        if (!CALLGRIND_MARKERS) {
+            std::fprintf(stderr, "frame_runner: built without valgrind's callgrind.h, so --callgrind cannot count "
+                                 "(install valgrind, as scripts/setup does, and build again)\n");
+            return 1;
+        }
         CALLGRIND_ZERO_STATS;
         run_frames(frames, 0);
         CALLGRIND_DUMP_STATS_AT("drawn");
