@@ -197,6 +197,7 @@ constexpr Palette build_menu_palette() {
     palette_entry(p, MENU_COLOUR_HEADER, {16, 32, 96});
     palette_entry(p, MENU_COLOUR_BAR, {40, 80, 200});
     palette_entry(p, MENU_COLOUR_GREY, {128, 128, 128});
+    palette_entry(p, MENU_COLOUR_PROGRESS, {255, 220, 0});
     palette_ramp(p, MENU_GRADIENT, MENU_GRADIENT + 31, {12, 24, 70}, {2, 4, 16});
     return p;
 }

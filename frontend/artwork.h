@@ -26,8 +26,9 @@ enum : uint8_t {
     MENU_COLOUR_HIGHLIGHT = 3,  // yellow
     MENU_COLOUR_FRAME = 4,      // light blue border
     MENU_COLOUR_HEADER = 5,     // dark blue title band
-    MENU_COLOUR_BAR = 6,        // blue, for a selection bar or the progress fill
+    MENU_COLOUR_BAR = 6,        // blue, for a selection bar
     MENU_COLOUR_GREY = 7,
+    MENU_COLOUR_PROGRESS = 251, // the fill of the rescan's progress bar
 };
 
 extern const std::array<uint8_t, PICTURE_BYTES> splash_image;

@@ -149,8 +149,8 @@ int main(int argc, char** argv) {
         }
         const GameStart started = game_start();
         if (started != GAME_STARTED) {
-            if (!direct) continue;
             if (started == GAME_NOT_LOADED) report_not_loaded(rom_path);
+            if (!direct) continue;  // back to the browser
             return 1;
         }
         game_run();

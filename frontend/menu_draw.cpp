@@ -1,7 +1,9 @@
 #include "frontend/menu_draw.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <new>
 
 #include "frontend/artwork.h"
 #include "handheld/hw_display.h"
@@ -89,4 +91,21 @@ void menu_draw_text(const uint8_t* font, int x, int y, const char* text, int cen
             menu_blit_keyed(font, glyph * MENU_GLYPH_SIZE, 0, x + MENU_GLYPH_SIZE * i, y, MENU_GLYPH_SIZE,
                             MENU_GLYPH_SIZE, MENU_FONT_PITCH, MENU_GLYPH_SIZE, 0);
     }
+}
+
+char* upper_copy(const char* text) {
+    const size_t length = std::strlen(text);
+    char* copy = new (std::nothrow) char[length + 1];
+    if (copy == nullptr) return nullptr;
+    for (size_t i = 0; i < length; i++)
+        copy[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[i])));
+    copy[length] = '\0';
+    return copy;
+}
+
+void menu_draw_upper(const uint8_t* font, int x, int y, const char* text, int centred) {
+    char* upper = upper_copy(text);
+    if (upper == nullptr) return;
+    menu_draw_text(font, x, y, upper, centred);
+    delete[] upper;
 }

@@ -27,3 +27,10 @@ void menu_draw_text(const uint8_t* font, int x, int y, const char* text, int cen
 
 // The strip glyph of a character, or -1 when it has none.
 int menu_font_glyph(char c);
+
+// A new upper-case copy of text (each byte through toupper), for the font
+// that has no lower case; released with delete[]. Null when out of memory.
+char* upper_copy(const char* text);
+// menu_draw_text of the upper-case copy; nothing is drawn when the copy
+// cannot be made.
+void menu_draw_upper(const uint8_t* font, int x, int y, const char* text, int centred);

@@ -15,3 +15,10 @@ UsbJoystick* front_joystick(uint32_t handle) {
     if (handle < 1 || handle > FRONT_JOYSTICKS) return nullptr;
     return usb_joysticks[handle - 1];
 }
+
+uint32_t front_open_joysticks() {
+    uint32_t open = 0;
+    for (int i = 0; i < FRONT_JOYSTICKS; i++)
+        if (usb_joysticks[i] != nullptr) open |= 1u << i;
+    return open;
+}

@@ -25,3 +25,5 @@ extern int browser_row;
 // The joystick a player's settings name: handle k (1 to 4) is entry k - 1 of
 // usb_joysticks; anything else is none.
 UsbJoystick* front_joystick(uint32_t handle);
+// Bit k - 1 set for each joystick k open in this run.
+uint32_t front_open_joysticks();

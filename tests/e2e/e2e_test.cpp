@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/menu_screen.h"
 #include "tests/e2e/run_program.h"
 #include "tests/frontend/screen_text.h"
 
@@ -145,22 +146,24 @@ TEST_F(Program, BadImagesSayWhyAndExitNonZero) {
     }
 }
 
-TEST_F(Program, MenuModeEntersTheRomDirectoryThenStops) {
+TEST_F(Program, MenuModeBrowsesTheRomDirectoryEntered) {
     fs::create_directory(dir + "/games");
     fs::create_directory(dir + "/roms");
     enum ConfigFile { none, text, fifo };
+    std::ofstream(dir + "/games/in-games.sms") << "x";
+    std::ofstream(dir + "/roms/in-roms.sms") << "x";
     const struct {
         const char* name;
         ConfigFile config_file;
         std::string config;
-        const char* entered;
-        const char* said;  // besides the browser's note
+        const char* listed;
+        const char* said;
     } cases[] = {
-        {"named in tolvern.cfg", text, "  games\nignored\n", "/games", ""},
-        {"no tolvern.cfg", none, "", "/roms", ""},
-        {"a directory that is not there", text, "elsewhere", "/roms", ""},
-        {"a name too long for its buffer", text, std::string(300, 'g'), "/roms", "longer than 255 characters"},
-        {"a FIFO, which would block the read", fifo, "", "/roms", "tolvern.cfg is not a file"},
+        {"named in tolvern.cfg", text, "  games\nignored\n", "IN-GAMES.SMS", ""},
+        {"no tolvern.cfg", none, "", "IN-ROMS.SMS", ""},
+        {"a directory that is not there", text, "elsewhere", "IN-ROMS.SMS", ""},
+        {"a name too long for its buffer", text, std::string(300, 'g'), "IN-ROMS.SMS", "longer than 255 characters"},
+        {"a FIFO, which would block the read", fifo, "", "IN-ROMS.SMS", "tolvern.cfg is not a file"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -169,12 +172,13 @@ TEST_F(Program, MenuModeEntersTheRomDirectoryThenStops) {
         if (c.config_file == fifo) {
             ASSERT_EQ(mkfifo((dir + "/tolvern.cfg").c_str(), 0600), 0);
         }
-        const ProgramRun run = run_program({tolvern, {}, dir, ""});
-        EXPECT_NE(run.status, 0);
-        EXPECT_NE(run.status, -1);
-        const std::string rom_dir = fs::canonical(dir).string() + c.entered;
-        EXPECT_NE(run.err.find("browser is not built yet (ROM directory " + rom_dir + ")"), std::string::npos)
-            << run.err;
+        const ProgramRun run = run_program({tolvern, {}, dir, "1900 snapshot list.png\n2000 close\n"});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(run.out.find("Exiting..."), std::string::npos) << "the browser's exit keys end the program";
+        const Snapshot shot = snapshot("list.png");
+        EXPECT_TRUE(menu_centred(shot, 43, "SELECT A ROM"));
+        EXPECT_EQ(menu_text(shot, 8, 75), "-><..>");
+        EXPECT_EQ(menu_text(shot, 32, 85), c.listed);
         EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
     }
 }

@@ -1,0 +1,220 @@
+// The ROM browser of menu mode: the list of the ROM directory, moved through
+// and paged, folders opened, the list rescanned, a file deleted, the
+// directory remembered in "tolvern.cfg", and the chosen file handed to the
+// option menu.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "frontend/artwork.h"
+#include "frontend/front_menu.h"
+#include "frontend/menu_draw.h"
+#include "frontend/menu_keys.h"
+#include "frontend/option_menu.h"
+#include "frontend/rom_list.h"
+#include "frontend/run_state.h"
+#include "handheld/hw_device.h"
+#include "handheld/hw_display.h"
+#include "handheld/hw_timer.h"
+#include "machine/file_io.h"
+#include "machine/rom.h"
+
+constexpr int MENU_CPU_MHZ = 144;
+constexpr unsigned BROWSER_FRAME_MS = 50;
+constexpr int ROWS = 13;
+constexpr char DEFAULTS_FILE[] = "data/default.cfg";
+constexpr char ROM_DIR_FILE[] = "tolvern.cfg";
+
+struct Browser {
+    RomList list;
+    MenuSession session;
+};
+static Browser browser;
+
+static void draw_background() {
+    menu_blit(menu_background.data(), 0, 0, 0, 0, PICTURE_WIDTH, PICTURE_HEIGHT, PICTURE_WIDTH, PICTURE_HEIGHT);
+}
+
+// The template, made from the defaults (and written) when the file is missing.
+static void read_defaults_template() {
+    Settings& defaults = browser.session.defaults;
+    if (settings_file_read(DEFAULTS_FILE, &defaults, front_open_joysticks())) return;
+    settings_defaults();
+    settings_default_keys(settings.players);
+    defaults = settings;
+    struct stat info;
+    // A file that is there but refused is not overwritten.
+    if (stat(DEFAULTS_FILE, &info) == 0) return;
+    if (!settings_file_write(DEFAULTS_FILE, defaults))
+        std::fprintf(stderr, "tolvern: the settings cannot be written to %s\n", DEFAULTS_FILE);
+}
+
+static void build_list() {
+    rom_list_build(rom_dir, &browser.list);
+    read_defaults_template();
+}
+
+static const RomListEntry* entry_under_cursor() {
+    const int index = browser_top + browser_row;
+    return index >= 0 && index < browser.list.count ? &browser.list.entries[index] : nullptr;
+}
+
+static void move(const MenuKeys& keys) {
+    const int count = browser.list.count;
+    if (keys.held(HW_BUTTON_UP) || keys.joy_up) {
+        if (browser_row > 0) browser_row--;
+        else if (browser_top > 0) browser_top--;
+    }
+    if ((keys.held(HW_BUTTON_DOWN) || keys.joy_down) && browser_top + browser_row + 1 < count) {
+        if (browser_row <= ROWS - 2) browser_row++;
+        else browser_top++;
+    }
+    const bool sideways_only = !keys.held_any(MENU_UP_DOWN);
+    if (keys.held(HW_BUTTON_L) || (keys.held(HW_BUTTON_LEFT) && sideways_only) || keys.joy_left)
+        browser_top = browser_top <= ROWS - 1 ? 0 : browser_top - ROWS;
+    if (keys.held(HW_BUTTON_R) || (keys.held(HW_BUTTON_RIGHT) && sideways_only) || keys.joy_right) {
+        if (count - browser_top > 2 * ROWS - 1) browser_top += ROWS;
+        else if (count > ROWS - 1) browser_top = count - ROWS;
+    }
+}
+
+// Into a folder of the list (".." too: the path is not normalised). A path
+// that would not fit rom_dir, or a folder that cannot be read, keeps the
+// browser where it is.
+static void open_folder(const char* name) {
+    char path[FRONT_PATH_BYTES];
+    if (std::snprintf(path, sizeof path, "%s/%s", rom_dir, name) >= static_cast<int>(sizeof path)) {
+        std::fprintf(stderr, "tolvern: the folder %s/%s is not opened: its path is longer than %d characters\n",
+                     rom_dir, name, FRONT_PATH_BYTES - 1);
+        return;
+    }
+    RomList opened{};
+    rom_list_build(path, &opened);
+    if (opened.count == 0) {
+        std::fprintf(stderr, "tolvern: the folder %s is not opened: nothing in it can be listed\n", path);
+        return;
+    }
+    std::strcpy(rom_dir, path);
+    browser_top = browser_row = 0;
+    browser.session.key_delay = MENU_KEY_DELAY_FRAMES;
+    rom_list_release(&browser.list);
+    browser.list = opened;
+    read_defaults_template();
+}
+
+// A file whose path fits rom_path is handed to the option menu.
+static bool file_fits(const char* name) {
+    if (std::strlen(rom_dir) + 1 + std::strlen(name) < sizeof rom_path) return true;
+    std::fprintf(stderr, "tolvern: %s/%s is not opened: its path is longer than %zu characters\n", rom_dir, name,
+                 sizeof rom_path - 1);
+    return false;
+}
+
+static void remember_rom_dir() {
+    char path[FRONT_PATH_BYTES + sizeof ROM_DIR_FILE + 1];
+    std::snprintf(path, sizeof path, "%s/%s", start_dir, ROM_DIR_FILE);
+    if (!file_write_replace(path, reinterpret_cast<const uint8_t*>(rom_dir), std::strlen(rom_dir))) {
+        std::fprintf(stderr, "tolvern: the ROM directory cannot be written to %s: %s\n", path,
+                     std::strerror(errno));
+        return;
+    }
+    sync();
+}
+
+static void draw() {
+    const uint8_t* font = menu_font.data();
+    draw_background();
+    menu_draw_text(font, 0, 43, "SELECT A ROM", 1);
+    menu_draw_text(font, 0, 51, "------------", 1);
+    for (int r = 0; r < ROWS && browser_top + r < browser.list.count; r++) {
+        const RomListEntry& entry = browser.list.entries[browser_top + r];
+        const int y = 75 + 10 * r;
+        if (entry.kind == ROM_ENTRY_FILE) {
+            menu_draw_upper(font, 32, y, entry.display_name, 0);
+            continue;
+        }
+        char folder[ROM_LIST_NAME_BYTES + 2];
+        std::snprintf(folder, sizeof folder, "<%s>", entry.file_name);
+        menu_draw_upper(font, 24, y, folder, 0);
+    }
+    menu_draw_text(font, 0, 215, "-(START/SELECT)EXIT  (B)CONTINUE-", 1);
+    const RomListEntry* under = entry_under_cursor();
+    const bool on_file = under != nullptr && under->kind == ROM_ENTRY_FILE;
+    menu_draw_text(font, on_file ? 16 : 8, 75 + 10 * browser_row, "->", 0);
+}
+
+enum BrowserResult { BROWSER_STAY, BROWSER_CHOSEN, BROWSER_LEAVE };
+
+// One frame; `chosen` receives the file to open in the option menu.
+static BrowserResult browser_frame(MenuKeys* keys, char (&chosen)[ROM_LIST_NAME_BYTES]) {
+    MenuSession& session = browser.session;
+    menu_keys_read(keys);
+    if (!keys->joy_button0) session.joy_open_latch = 0;
+    if (!keys->joy_button1) session.joy_back_latch = 0;
+    move(*keys);
+    BrowserResult result = BROWSER_STAY;
+    const RomListEntry* entry = entry_under_cursor();
+    // The joystick opens once per press, as B does.
+    if (entry != nullptr && (keys->pressed(HW_BUTTON_B) || (keys->joy_button0 && !session.joy_open_latch))) {
+        session.joy_open_latch = 1;
+        if (entry->kind != ROM_ENTRY_FILE) {
+            char name[ROM_LIST_NAME_BYTES];
+            std::strcpy(name, entry->file_name);
+            open_folder(name);
+        } else if (entry->file_name[0] != '\0' && file_fits(entry->file_name)) {
+            std::strcpy(chosen, entry->file_name);
+            result = BROWSER_CHOSEN;
+        }
+    }
+    if (keys->held(HW_BUTTON_SELECT) && keys->pressed(HW_BUTTON_Y)) {
+        rom_list_rescan(&browser.list);
+        browser_top = browser_row = 0;
+    }
+    if (keys->held_any(HW_BUTTON_STICK | HW_BUTTON_VOLUME_DOWN) && keys->held(HW_BUTTON_X | HW_BUTTON_A) &&
+        keys->now != keys->previous)
+        rom_list_delete(browser_top + browser_row, &browser.list);
+    if (keys->held_any(HW_BUTTON_STICK | HW_BUTTON_A) && keys->pressed(HW_BUTTON_Y)) remember_rom_dir();
+    if (keys->held(HW_BUTTON_SELECT) &&
+        (keys->pressed(HW_BUTTON_START) || (keys->joy_button1 && !session.joy_back_latch)))
+        return BROWSER_LEAVE;
+    draw();
+    if (session.key_delay > 0) session.key_delay--;
+    hw_flip(0);
+    hw_delay_ms(BROWSER_FRAME_MS);
+    keys->previous = keys->now;
+    return result;
+}
+
+int front_menu() {
+    hw_set_cpu_speed(MENU_CPU_MHZ);
+    hw_rgb_scale(PICTURE_WIDTH, PICTURE_HEIGHT);
+    draw_background();
+    hw_flip(0);
+    menu_set_palette(menu_palette.data());
+    browser.session.joy_open_latch = browser.session.joy_back_latch = 0;
+    // "data", "saves" and "marquees" are found from the start directory.
+    if (chdir(start_dir) != 0) {
+        std::fprintf(stderr, "tolvern: cannot return to the start directory %s: %s\n", start_dir,
+                     std::strerror(errno));
+        return 1;
+    }
+    build_list();
+    for (;;) {
+        browser.session.key_delay = MENU_KEY_DELAY_FRAMES;
+        MenuKeys keys{};
+        keys.previous = hw_read_buttons();
+        char chosen[ROM_LIST_NAME_BYTES] = {};
+        BrowserResult result = BROWSER_STAY;
+        while (result == BROWSER_STAY) result = browser_frame(&keys, chosen);
+        if (result == BROWSER_LEAVE) break;
+        const OptionMenuResult option = option_menu(&browser.session, chosen);
+        if (option == OPTION_MENU_BACK) continue;
+        rom_list_release(&browser.list);
+        return option == OPTION_MENU_PLAY ? 0 : 1;
+    }
+    rom_list_release(&browser.list);
+    return 1;
+}
