@@ -39,7 +39,8 @@ static void run_frames(int frames) {
         present_frame();
         frames_drawn++;
         poll_input();
-        const int slot = (sound_ring_pos.load(std::memory_order_relaxed) + SOUND_RING_SLOTS / 2) % SOUND_RING_SLOTS;
+        const int slot = (sound_ring_pos.load(std::memory_order_relaxed) + SOUND_RING_SLOTS / 2) %
+                         SOUND_RING_SLOTS;
         audio_mix_stereo(sound_ring[slot], audio.samples_per_frame);
     }
 }
@@ -48,7 +49,8 @@ static void run_frames(int frames) {
 static std::string make_start_dir() {
     std::string pattern = (fs::temp_directory_path() / "tolvern-benchXXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) return {};
-    for (const char* sub : {"data", "saves", "marquees"}) fs::create_directory(fs::path(pattern) / sub);
+    for (const char* sub : {"data", "saves", "marquees"})
+        fs::create_directory(fs::path(pattern) / sub);
     return pattern;
 }
 
@@ -57,7 +59,8 @@ int main(int argc, char** argv) {
     int frames = 3000;
     bool callgrind = false;
     for (int i = 1; i < argc; i++) {
-        if ((std::strcmp(argv[i], "--frames") == 0 || std::strcmp(argv[i], "--callgrind") == 0) && i + 1 < argc) {
+        if ((std::strcmp(argv[i], "--frames") == 0 || std::strcmp(argv[i], "--callgrind") == 0) &&
+            i + 1 < argc) {
             callgrind = std::strcmp(argv[i], "--callgrind") == 0;
             frames = std::atoi(argv[++i]);
         } else {
@@ -79,7 +82,7 @@ int main(int argc, char** argv) {
     std::strcpy(rom_path, cart.c_str());
     int status = 1;
     if (game_start() == GAME_STARTED) {
-        run_frames(60);  // past the cartridge's start-up
+        run_frames(60); // past the cartridge's start-up
         if (callgrind) {
             CALLGRIND_ZERO_STATS;
             run_frames(frames);
@@ -89,7 +92,8 @@ int main(int argc, char** argv) {
             auto start = std::chrono::steady_clock::now();
             run_frames(frames);
             std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
-            std::printf("%s, %d frames, every frame drawn, sound at %d Hz: %.0f frames/s (%.3f ms per frame)\n",
+            std::printf("%s, %d frames, every frame drawn, sound at %d Hz: %.0f frames/s (%.3f ms "
+                        "per frame)\n",
                         cart.c_str(), frames, audio.sample_rate, frames / seconds.count(),
                         1000.0 * seconds.count() / frames);
         }

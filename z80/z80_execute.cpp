@@ -1,7 +1,8 @@
 // The run loop: NMI at the start of a call, the maskable interrupt before
 // every instruction, then fetch and execute until the budget is used up. The
 // unprefixed opcodes are the cases of one switch; prefixed ones go through
-// their handler tables from the prefix cases.
+// their handler tables from the prefix cases. A halted CPU takes the passes
+// left in its budget in one step.
 #include "z80/z80_ops_main.h"
 
 // The data-bus value of an acknowledge cycle; an idle bus reads 0xFF.
@@ -9,7 +10,7 @@ static uint32_t acknowledge_value() {
     return z80_regs.irq_acknowledge ? static_cast<uint32_t>(z80_regs.irq_acknowledge(0)) : 0xFF;
 }
 
-static void take_nmi() {
+void z80_take_nmi() {
     if (z80_regs.halted) {
         z80_regs.pc = (z80_regs.pc + 1) & 0xFFFF;
         z80_regs.halted = 0;
@@ -22,7 +23,7 @@ static void take_nmi() {
     z80_regs.pc = 0x0066;
 }
 
-static void take_interrupt() {
+void z80_take_interrupt() {
     z80_regs.iff2 = 0;
     if (z80_regs.halted) {
         z80_regs.halted = 0;
@@ -63,17 +64,35 @@ static void take_interrupt() {
     z80_regs.wz = z80_regs.pc;
 }
 
+// A halted CPU fetches and executes its HALT again on every pass, for 4
+// cycles and one R step each. A pass touches neither memory nor ports, so
+// nothing can raise the interrupt line or move the page table until the call
+// ends: when the interrupt cannot be accepted at the next pass, it cannot be
+// at any later one, and the passes the budget still holds are taken at once.
+static void halt_through_budget() {
+    if (z80_cycles_left <= 0 || (z80_regs.irq_line && z80_regs.iff1)) return;
+    const int64_t cost = z80_cycles_main[0x76];
+    const int64_t passes = (z80_cycles_left + cost - 1) / cost;
+    z80_regs.r = static_cast<uint8_t>(z80_regs.r + passes);
+    z80_cycles_left -= passes * cost;
+}
+
+template <unsigned Op> static inline void run_unprefixed() {
+    z80_opcode<&Z80Registers::hl, Op>();
+    if constexpr (Op == 0x76) halt_through_budget();
+}
+
 void z80_execute(int64_t cycles) {
     if (!z80_flag_tables_ready()) return;
     z80_cycles_requested = cycles;
     z80_cycles_left = cycles;
     z80_in_execute = 1;
 
-    if (z80_regs.nmi_pending) take_nmi();
+    if (z80_regs.nmi_pending) z80_take_nmi();
 
     while (z80_cycles_left > 0) {
         if (z80_regs.irq_line && z80_regs.iff1 && !z80_regs.ei_delay) {
-            take_interrupt();
+            z80_take_interrupt();
             z80_regs.ei_delay = 0;
             if (z80_cycles_left <= 0) break;
         }
@@ -84,7 +103,7 @@ void z80_execute(int64_t cycles) {
         z80_cycles_left -= z80_cycles_main[op];
         switch (op) {
 #define Z80_CASE(n)                                                                                \
-    case n: z80_opcode<&Z80Registers::hl, n>(); break;
+    case n: run_unprefixed<n>(); break;
             Z80_EACH_BYTE(Z80_CASE)
 #undef Z80_CASE
         }

@@ -68,6 +68,11 @@ extern const Z80Handler z80_dd_handlers[256];
 extern const Z80Handler z80_fd_handlers[256];
 extern const Z80Handler z80_index_cb_handlers[256];
 
+// Interrupt acceptance as the run loop does it: the NMI at the start of a
+// call, the maskable interrupt before an instruction.
+void z80_take_nmi();
+void z80_take_interrupt();
+
 // Runs the prefix bytes that follow a redundant DD or FD prefix; `table` is
 // the table of the last prefix read.
 void z80_prefix_chain(const Z80Handler* table);
