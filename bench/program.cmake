@@ -20,5 +20,9 @@ if(TARGET tolvern_frontend AND TARGET tolvern_host)
       COMMAND sh -c "for f in ${out}.*; do grep -q '^desc: Trigger: Client Request: program' \"$f\" || continue; awk -v n=${frames} '/^(summary|totals):/{t=$2} END{printf \"program    %.0f host instructions per frame\\n\", t/n}' \"$f\"; ${CALLGRIND_ANNOTATE} --inclusive=yes \"$f\" | awk -v n=${frames} '/display_flip_locked/{gsub(\",\",\"\",$1); printf \"display    %.0f host instructions per flip\\n\", $1/n; exit}'; done"
       DEPENDS program_runner
       VERBATIM)
+  else()
+    add_custom_target(bench_program_callgrind
+      COMMAND sh -c "echo 'bench_program_callgrind: valgrind is missing (scripts/setup installs it)' >&2; exit 1"
+      VERBATIM)
   endif()
 endif()
