@@ -1,0 +1,144 @@
+// The "CONFIGURE INPUT" screen: a device for each player (the handheld's pad
+// or one of the USB joysticks, never the same for both), and the way into
+// the remap screen of each.
+#include "frontend/input_config.h"
+
+#include <cctype>
+
+#include "frontend/artwork.h"
+#include "frontend/menu_draw.h"
+#include "frontend/run_state.h"
+#include "frontend/settings.h"
+#include "frontend/usbjoy.h"
+#include "handheld/hw_display.h"
+#include "handheld/hw_timer.h"
+
+constexpr unsigned FRAME_MS = 75;
+constexpr int PLAYERS = 2;
+constexpr int DEVICE_CHOICES = INPUT_DEVICE_JOYSTICKS + 1; // the pad and four joysticks
+
+// The cursor's rows, in screen order; UP and DOWN wrap round them.
+enum CursorRow { ROW_P1_INPUT, ROW_P1_REMAP, ROW_P2_INPUT, ROW_P2_REMAP, CURSOR_ROWS };
+constexpr int ROW_Y[CURSOR_ROWS] = {75, 85, 105, 115};
+constexpr int CURSOR_X[CURSOR_ROWS] = {16, 96, 16, 96};
+constexpr int LABEL_X = 32;
+constexpr int VALUE_X = 112;
+
+constexpr char PAD_NAME[] = "GP2X JOYSTICK";
+
+struct InputConfigScreen {
+    int device[PLAYERS]; // INPUT_DEVICE_* or joystick k
+    int row;
+    char joystick_name[USBJOY_NAME_BYTES]; // upper-cased for the font
+};
+static InputConfigScreen input_config;
+
+static UsbJoystick* joystick_of(int device) {
+    return device >= 1 && device <= INPUT_DEVICE_JOYSTICKS ? usb_joysticks[device - 1] : nullptr;
+}
+
+static bool any_joystick_open() {
+    for (UsbJoystick* joy : usb_joysticks)
+        if (joy != nullptr) return true;
+    return false;
+}
+
+static bool device_usable(int device, int other_player) {
+    if (device == other_player) return false;
+    return device == INPUT_DEVICE_PAD || joystick_of(device) != nullptr;
+}
+
+// The next device the other player does not have; player 2 leaves "none"
+// for good once it cycles.
+static int next_device(int current, int other_player) {
+    int next = current;
+    for (int step = 0; step < DEVICE_CHOICES; step++) {
+        next = (next + 1) % DEVICE_CHOICES;
+        if (device_usable(next, other_player)) return next;
+    }
+    return current;
+}
+
+static const char* device_text(int device) {
+    if (device == INPUT_DEVICE_NONE) return "NONE";
+    if (device == INPUT_DEVICE_PAD) return PAD_NAME;
+    const char* name = usbjoy_name(joystick_of(device));
+    if (name == nullptr) return "";
+    int i = 0;
+    for (; name[i] != '\0' && i < USBJOY_NAME_BYTES - 1; i++)
+        input_config.joystick_name[i] =
+            static_cast<char>(std::toupper(static_cast<unsigned char>(name[i])));
+    input_config.joystick_name[i] = '\0';
+    return input_config.joystick_name;
+}
+
+static void activate_row() {
+    int* device = input_config.device;
+    switch (input_config.row) {
+    case ROW_P1_INPUT:
+        if (any_joystick_open()) device[0] = next_device(device[0], device[1]);
+        break;
+    case ROW_P1_REMAP: remap_buttons(device[0], 0); break;
+    case ROW_P2_INPUT:
+        if (any_joystick_open()) device[1] = next_device(device[1], device[0]);
+        break;
+    case ROW_P2_REMAP:
+        if (device[1] != INPUT_DEVICE_NONE) remap_buttons(device[1], 1);
+        break;
+    }
+}
+
+static void draw_screen() {
+    const uint8_t* font = menu_font.data();
+    menu_blit(menu_background.data(), 0, 0, 0, 0, PICTURE_WIDTH, PICTURE_HEIGHT, PICTURE_WIDTH,
+              PICTURE_HEIGHT);
+    menu_draw_text(font, 0, 45, "CONFIGURE INPUT", 1);
+    menu_draw_text(font, 0, 53, "-------------", 1);
+    menu_draw_text(font, LABEL_X, ROW_Y[ROW_P1_INPUT], "P1 INPUT:", 0);
+    menu_draw_text(font, VALUE_X, ROW_Y[ROW_P1_INPUT], device_text(input_config.device[0]), 0);
+    menu_draw_text(font, VALUE_X, ROW_Y[ROW_P1_REMAP], "REMAP BUTTONS", 0);
+    menu_draw_text(font, LABEL_X, ROW_Y[ROW_P2_INPUT], "P2 INPUT:", 0);
+    menu_draw_text(font, VALUE_X, ROW_Y[ROW_P2_INPUT], device_text(input_config.device[1]), 0);
+    menu_draw_text(font, VALUE_X, ROW_Y[ROW_P2_REMAP], "REMAP BUTTONS", 0);
+    menu_draw_text(font, CURSOR_X[input_config.row], ROW_Y[input_config.row], "->", 0);
+    menu_draw_text(font, 0, 215, "-PRESS (SELECT) WHEN DONE-", 1);
+    hw_flip(0);
+}
+
+// Player 2 on "none" keeps the joystick flag with no joystick: it reads
+// no input in a game.
+static void store_devices() {
+    if (input_config.device[1] >= 0) settings.player_count = 2;
+    for (int player = 0; player < PLAYERS; player++) {
+        PlayerKeys& keys = settings.players[player];
+        const int device = input_config.device[player];
+        if (device == INPUT_DEVICE_PAD) {
+            keys.use_joystick = 0;
+        } else {
+            keys.joystick =
+                device == INPUT_DEVICE_NONE ? PLAYER_NO_JOYSTICK : static_cast<uint32_t>(device);
+            keys.use_joystick = 1;
+        }
+    }
+}
+
+void input_config_menu() {
+    input_config = InputConfigScreen{{INPUT_DEVICE_PAD, INPUT_DEVICE_NONE}, ROW_P1_INPUT, {}};
+    UsbJoystick* menu_joystick = usb_joysticks[0]; // joystick 1 mirrors the menu keys
+    for (;;) {
+        const HwButtons held = hw_read_buttons();
+        usbjoy_update(menu_joystick);
+        if ((held & HW_BUTTON_SELECT) || usbjoy_button(0, menu_joystick) == 1) break;
+        const bool sideways = held & (HW_BUTTON_LEFT | HW_BUTTON_RIGHT);
+        const bool vertical = held & (HW_BUTTON_UP | HW_BUTTON_DOWN);
+        if (((held & HW_BUTTON_UP) && !sideways) || usbjoy_direction(0, menu_joystick) == 1)
+            input_config.row = (input_config.row + CURSOR_ROWS - 1) % CURSOR_ROWS;
+        if (((held & HW_BUTTON_DOWN) && !sideways) || usbjoy_direction(1, menu_joystick) == 1)
+            input_config.row = (input_config.row + 1) % CURSOR_ROWS;
+        if (((held & HW_BUTTON_B) && !vertical) || usbjoy_direction(3, menu_joystick) == 1)
+            activate_row();
+        draw_screen();
+        hw_delay_ms(FRAME_MS);
+    }
+    store_devices();
+}
