@@ -3,10 +3,9 @@
 // the remap screen of each.
 #include "frontend/input_config.h"
 
-#include <cctype>
-
 #include "frontend/artwork.h"
 #include "frontend/menu_draw.h"
+#include "frontend/menu_keys.h"
 #include "frontend/run_state.h"
 #include "frontend/settings.h"
 #include "frontend/usbjoy.h"
@@ -29,7 +28,6 @@ constexpr char PAD_NAME[] = "GP2X JOYSTICK";
 struct InputConfigScreen {
     int device[PLAYERS]; // INPUT_DEVICE_* or joystick k
     int row;
-    char joystick_name[USBJOY_NAME_BYTES]; // upper-cased for the font
 };
 static InputConfigScreen input_config;
 
@@ -59,17 +57,12 @@ static int next_device(int current, int other_player) {
     return current;
 }
 
+// A joystick shows its own name, upper-cased for the font.
 static const char* device_text(int device) {
     if (device == INPUT_DEVICE_NONE) return "NONE";
     if (device == INPUT_DEVICE_PAD) return PAD_NAME;
     const char* name = usbjoy_name(joystick_of(device));
-    if (name == nullptr) return "";
-    int i = 0;
-    for (; name[i] != '\0' && i < USBJOY_NAME_BYTES - 1; i++)
-        input_config.joystick_name[i] =
-            static_cast<char>(std::toupper(static_cast<unsigned char>(name[i])));
-    input_config.joystick_name[i] = '\0';
-    return input_config.joystick_name;
+    return name != nullptr ? name : "";
 }
 
 static void activate_row() {
@@ -95,10 +88,10 @@ static void draw_screen() {
     menu_draw_text(font, 0, 45, "CONFIGURE INPUT", 1);
     menu_draw_text(font, 0, 53, "-------------", 1);
     menu_draw_text(font, LABEL_X, ROW_Y[ROW_P1_INPUT], "P1 INPUT:", 0);
-    menu_draw_text(font, VALUE_X, ROW_Y[ROW_P1_INPUT], device_text(input_config.device[0]), 0);
+    menu_draw_upper(font, VALUE_X, ROW_Y[ROW_P1_INPUT], device_text(input_config.device[0]), 0);
     menu_draw_text(font, VALUE_X, ROW_Y[ROW_P1_REMAP], "REMAP BUTTONS", 0);
     menu_draw_text(font, LABEL_X, ROW_Y[ROW_P2_INPUT], "P2 INPUT:", 0);
-    menu_draw_text(font, VALUE_X, ROW_Y[ROW_P2_INPUT], device_text(input_config.device[1]), 0);
+    menu_draw_upper(font, VALUE_X, ROW_Y[ROW_P2_INPUT], device_text(input_config.device[1]), 0);
     menu_draw_text(font, VALUE_X, ROW_Y[ROW_P2_REMAP], "REMAP BUTTONS", 0);
     menu_draw_text(font, CURSOR_X[input_config.row], ROW_Y[input_config.row], "->", 0);
     menu_draw_text(font, 0, 215, "-PRESS (SELECT) WHEN DONE-", 1);
@@ -123,19 +116,17 @@ static void store_devices() {
 }
 
 void input_config_menu() {
-    input_config = InputConfigScreen{{INPUT_DEVICE_PAD, INPUT_DEVICE_NONE}, ROW_P1_INPUT, {}};
-    UsbJoystick* menu_joystick = usb_joysticks[0]; // joystick 1 mirrors the menu keys
+    input_config = InputConfigScreen{{INPUT_DEVICE_PAD, INPUT_DEVICE_NONE}, ROW_P1_INPUT};
+    MenuKeys keys{};
     for (;;) {
-        const HwButtons held = hw_read_buttons();
-        usbjoy_update(menu_joystick);
-        if ((held & HW_BUTTON_SELECT) || usbjoy_button(0, menu_joystick) == 1) break;
-        const bool sideways = held & (HW_BUTTON_LEFT | HW_BUTTON_RIGHT);
-        const bool vertical = held & (HW_BUTTON_UP | HW_BUTTON_DOWN);
-        if (((held & HW_BUTTON_UP) && !sideways) || usbjoy_direction(0, menu_joystick) == 1)
+        menu_keys_read(&keys);
+        if (keys.held(HW_BUTTON_SELECT) || keys.joy_button0) break;
+        const bool sideways = keys.held_any(MENU_LEFT_RIGHT);
+        if ((keys.held(HW_BUTTON_UP) && !sideways) || keys.joy_up)
             input_config.row = (input_config.row + CURSOR_ROWS - 1) % CURSOR_ROWS;
-        if (((held & HW_BUTTON_DOWN) && !sideways) || usbjoy_direction(1, menu_joystick) == 1)
+        if ((keys.held(HW_BUTTON_DOWN) && !sideways) || keys.joy_down)
             input_config.row = (input_config.row + 1) % CURSOR_ROWS;
-        if (((held & HW_BUTTON_B) && !vertical) || usbjoy_direction(3, menu_joystick) == 1)
+        if ((keys.held(HW_BUTTON_B) && !keys.held_any(MENU_UP_DOWN)) || keys.joy_right)
             activate_row();
         draw_screen();
         hw_delay_ms(FRAME_MS);
