@@ -8,7 +8,7 @@
 // priority, bit 6 a sprite was drawn here; VIDEO_BLANK_INDEX for the blanked
 // left column. Two spare bytes after the 256 pixels.
 constexpr int LINE_PIXELS = 256;
-extern uint8_t line_buffer[LINE_PIXELS + 2];
+alignas(16) extern uint8_t line_buffer[LINE_PIXELS + 2];
 extern uint8_t* const line_buffer_ptr;
 
 extern int first_active_line;  // first drawn scanline

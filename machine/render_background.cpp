@@ -1,5 +1,6 @@
 // The background line routines: the normal one with the scroll locks, and the
 // Game Gear window routine.
+#include <bit>
 #include <cstring>
 
 #include "machine/render.h"
@@ -14,16 +15,36 @@ static const uint8_t* name_row(int base, int tile_row) {
     return vdp.vram + (((base & 0x3FFF) + tile_row * 64) & 0x3FC0);
 }
 
+// Four pixels of a cache row: rows are 8-byte aligned, one word load.
+static uint32_t load_pixels(const uint8_t* p) {
+    uint32_t pixels;
+    std::memcpy(&pixels, __builtin_assume_aligned(p, 4), 4);
+    return pixels;
+}
+
 // The cache row of name word w, with its attribute bits, at line position pos.
-static void put_tile_row(uint8_t* dst, int w, int row) {
+// Fine scrolling leaves the position unaligned but for a multiple of four, and
+// the handheld's processor has no unaligned access: there the pixels go out a
+// byte at a time (a 4-byte copy would be a library call).
+[[gnu::always_inline]] static inline void put_tile_row(uint8_t* dst, int w, int row) {
+    static_assert(std::endian::native == std::endian::little, "pixels are stored in load order");
     const uint8_t* src = tile_cache + (w & 0x7FF) * TILE_BYTES + row * 8;
-    uint32_t attr = tile_attr_masks[(w >> 11) & 3], left, right;
-    std::memcpy(&left, src, 4);
-    std::memcpy(&right, src + 4, 4);
-    left |= attr;
-    right |= attr;
-    std::memcpy(dst, &left, 4);
-    std::memcpy(dst + 4, &right, 4);
+    uint32_t attr = tile_attr_masks[(w >> 11) & 3];
+    uint32_t left = load_pixels(src) | attr, right = load_pixels(src + 4) | attr;
+    if ((reinterpret_cast<uintptr_t>(dst) & 3) == 0) {
+        std::memcpy(__builtin_assume_aligned(dst, 4), &left, 4);
+        std::memcpy(__builtin_assume_aligned(dst + 4, 4), &right, 4);
+        return;
+    }
+    uint64_t pixels = uint64_t(right) << 32 | left;
+    dst[0] = uint8_t(pixels);
+    dst[1] = uint8_t(pixels >> 8);
+    dst[2] = uint8_t(pixels >> 16);
+    dst[3] = uint8_t(pixels >> 24);
+    dst[4] = uint8_t(pixels >> 32);
+    dst[5] = uint8_t(pixels >> 40);
+    dst[6] = uint8_t(pixels >> 48);
+    dst[7] = uint8_t(pixels >> 56);
 }
 
 static int name_word(const uint8_t* row, int entry) {
@@ -33,8 +54,9 @@ static int name_word(const uint8_t* row, int entry) {
 
 void video_draw_background(int line) {
     const uint8_t* regs = vdp.regs;
-    int wrap = vdp.height_mode == 0 ? 224 : 256;
-    int v = (regs[9] + line) % wrap;
+    // The name table wraps after 28 rows, or 32 in the taller modes.
+    int v = regs[9] + line;
+    v = vdp.height_mode == 0 ? v % 224 : v & 255;
     int row = v & 7;
     const uint8_t* names = name_row(vdp.name_table_base, v >> 3);
 

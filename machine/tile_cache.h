@@ -11,7 +11,7 @@ constexpr int TILE_QUARTER_BYTES = VIDEO_TILE_COUNT * TILE_BYTES;
 
 // Quarter 0 as stored, 1 flipped horizontally, 2 vertically, 3 both ways; a
 // name-table word w selects its block at (w & 0x7FF) * TILE_BYTES.
-extern uint8_t tile_cache[4 * TILE_QUARTER_BYTES];
+alignas(8) extern uint8_t tile_cache[4 * TILE_QUARTER_BYTES];
 
 // For lo | hi << 8: the 4-bit slot of pixel x (x = 0 leftmost) holds bit 7 - x
 // of hi as bit 3 and of lo as bit 2.

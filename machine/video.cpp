@@ -17,7 +17,7 @@
 
 FrameBitmap frame_bitmap;
 
-uint8_t line_buffer[LINE_PIXELS + 2];
+alignas(16) uint8_t line_buffer[LINE_PIXELS + 2];
 uint8_t* const line_buffer_ptr = line_buffer;
 
 int first_active_line;
@@ -117,6 +117,18 @@ void video_reset() {
     video_choose_active_area();
 }
 
+// Copies eight words at a time (load and store multiple) when both ends are
+// word aligned and the length allows it, as every layout the front end sets
+// does; any other copy is left to the library.
+static void copy_pixels(uint8_t* dst, const uint8_t* src, int count) {
+    if (((reinterpret_cast<uintptr_t>(dst) | reinterpret_cast<uintptr_t>(src)) & 3) != 0 || count % 32 != 0) {
+        std::memcpy(dst, src, size_t(count));
+        return;
+    }
+    for (int i = 0; i < count; i += 32)
+        std::memcpy(__builtin_assume_aligned(dst + i, 4), __builtin_assume_aligned(src + i, 4), 32);
+}
+
 // Copies the line into the surface, clipped to the row, the pitch and the
 // 320 x 240 buffer whatever offsets the front end chose.
 static void video_copy_line(int line) {
@@ -129,15 +141,17 @@ static void video_copy_line(int line) {
         src += GG_WINDOW_FIRST_PIXEL;
         count = GG_WINDOW_PIXELS;
     }
-    int64_t rows = std::min<int64_t>(VIDEO_SURFACE_HEIGHT, SURFACE_BYTES / pitch);
+    // The row must lie wholly inside the buffer: a product, where the number
+    // of rows that fit would be a quotient, which the handheld's processor
+    // computes in a library routine.
     int64_t row = int64_t(line) + frame_bitmap.y_offset;
-    if (row < 0 || row >= rows) return;
+    if (row < 0 || row >= VIDEO_SURFACE_HEIGHT || (row + 1) * pitch > SURFACE_BYTES) return;
     int64_t column = frame_bitmap.x_offset;
     int64_t row_width = std::min<int64_t>(pitch, VIDEO_SURFACE_WIDTH);
     int64_t first = std::max<int64_t>(0, -column);
     int64_t end = std::min<int64_t>(count, row_width - column);
     if (first >= end) return;
-    std::memcpy(pixels + row * pitch + column + first, src + first, size_t(end - first));
+    copy_pixels(pixels + row * pitch + column + first, src + first, int(end - first));
 }
 
 void video_draw_line(int line) {

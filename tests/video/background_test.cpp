@@ -56,6 +56,22 @@ TEST_F(ScrollTest, FineScrollLeavesTheLeftGapAndWrapsTheRightEdge) {
     for (int p = 251; p < 256; p++) EXPECT_EQ(pixels[p], entry_colour(31)) << p;
 }
 
+// Each fine scroll puts the tile rows at another byte alignment of the line:
+// every pixel of a patterned row keeps its place and its attribute bits.
+TEST_F(ScrollTest, EveryFineScrollPlacesEachPixelOfAPatternedRow) {
+    set_pattern_tile(16);
+    for (int column = 0; column < 32; column++) set_name(0, column, 16 | 0x1800);  // priority, sprite palette
+    for (int reg8 = 0; reg8 < 8; reg8++) {
+        vdp.regs[8] = uint8_t(reg8);
+        int fine = (256 - reg8) & 7;
+        const uint8_t* pixels = draw(3);
+        for (int p = 0; p < 256; p++) {
+            int expected = fine != 0 && p < 8 - fine ? 0 : pattern_colour((p + fine) & 7, 3) | 0x30;
+            ASSERT_EQ(pixels[p], expected) << "fine " << fine << " position " << p;
+        }
+    }
+}
+
 TEST_F(ScrollTest, CoarseScrollStartsAtTheScrolledEntry) {
     struct Case {
         int reg8;
