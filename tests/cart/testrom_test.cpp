@@ -1,6 +1,7 @@
 // The project's machine test cartridges run on the whole machine and report
 // through work RAM: interrupt counts and V counter values per frame, the
-// pause NMI, and Sega mapper banking with cartridge RAM.
+// pause NMI, Sega mapper banking with cartridge RAM, and (in battery RAM)
+// the pad bits read every frame.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -108,6 +109,46 @@ TEST(MapperTest, SegaBankingAndCartridgeRam) {
     EXPECT_EQ(cart.save_ram[0], 0x5A);
     EXPECT_EQ(cart.save_ram[0x3FFF], 0xA5);
     EXPECT_EQ(machine.save_ram_used, 1);
+}
+
+// Battery RAM of padlog.asm.
+constexpr int PADLOG_READINGS = 0x0004, PADLOG_LAST = 0x0006, PADLOG_EVER = 0x0008, PADLOG_LOGGED = 0x000A,
+              PADLOG_LOG = 0x0010;
+
+TEST(PadLogTest, BothPadsPortBitsEveryFrameAndEachChange) {
+    ASSERT_EQ(headless_start(TOLVERN_TESTROM_DIR "/padlog.sms"), 1);
+    const struct {
+        int pad1, pad2, frames;
+    } held[] = {
+        {0, 0, 3},
+        {0, PAD_UP | PAD_BUTTON2, 2},
+        {PAD_RIGHT | PAD_BUTTON1, PAD_DOWN | PAD_LEFT, 2},
+        {0, PAD_RIGHT | PAD_BUTTON1, 2},
+        {0, 0, 1},
+    };
+    int frames = 0;
+    for (const auto& h : held) {
+        pad_input.pad[0] = h.pad1;
+        pad_input.pad[1] = h.pad2;
+        headless_run_frames(h.frames);
+        frames += h.frames;
+    }
+    const uint8_t* sram = cart.save_ram;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(sram), 4), "PADS");
+    const int readings = sram[PADLOG_READINGS] | sram[PADLOG_READINGS + 1] << 8;
+    EXPECT_GE(readings, frames - 1);
+    EXPECT_LE(readings, frames);
+    // Port 0xDC, port 0xDD: the first reading, then one entry per change.
+    const std::vector<std::pair<int, int>> log = {{0xFF, 0xFF}, {0xBF, 0xF7}, {0x67, 0xFE}, {0xFF, 0xF9}, {0xFF, 0xFF}};
+    ASSERT_EQ(sram[PADLOG_LOGGED] | sram[PADLOG_LOGGED + 1] << 8, static_cast<int>(log.size()));
+    for (size_t i = 0; i < log.size(); i++) {
+        EXPECT_EQ(sram[PADLOG_LOG + 2 * i], log[i].first) << "entry " << i;
+        EXPECT_EQ(sram[PADLOG_LOG + 2 * i + 1], log[i].second) << "entry " << i;
+    }
+    EXPECT_EQ(sram[PADLOG_LAST], 0xFF);
+    EXPECT_EQ(sram[PADLOG_LAST + 1], 0xFF);
+    EXPECT_EQ(sram[PADLOG_EVER], 0xBF & 0x67) << "every bit pressed in some frame";
+    EXPECT_EQ(sram[PADLOG_EVER + 1], 0xF7 & 0xFE & 0xF9);
 }
 
 }  // namespace
