@@ -12,7 +12,7 @@
 #include "frontend/run_state.h"
 #include "handheld/hw_platform.h"
 #include "host/host.h"
-#include "tests/frontend/screen_text.h"
+#include "tests/frontend/menu_text.h"
 
 namespace {
 
@@ -138,10 +138,9 @@ JoystickFaults& JoystickTest::faults() {
 
 bool JoystickTest::lcd_shows(int x, int y, const char* text) {
     const std::vector<uint32_t> lcd = host_lcd();
-    return menu_text_drawn_at(
-        [&lcd](int px, int py) -> int64_t {
-            if (px < 0 || py < 0 || px >= HOST_LCD_WIDTH || py >= HOST_LCD_HEIGHT) return -1;
-            return lcd[static_cast<size_t>(py) * HOST_LCD_WIDTH + px];
-        },
-        x, y, text);
+    auto is_text = [&lcd](int px, int py) {
+        return px >= 0 && py >= 0 && px < HOST_LCD_WIDTH && py < HOST_LCD_HEIGHT &&
+               lcd[static_cast<size_t>(py) * HOST_LCD_WIDTH + px] == 0xFFFFFF;
+    };
+    return menu_text_at(is_text, x, y, static_cast<int>(std::strlen(text))) == text;
 }

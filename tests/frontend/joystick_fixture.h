@@ -38,7 +38,7 @@ class JoystickTest : public FrontendTest {
     // The driver's faults, in force from here to the end of the test.
     JoystickFaults& faults();
 
-    // The menu font's text at (x, y) on the LCD, white with its shadow.
+    // Whether the LCD reads exactly `text` at (x, y) in the menu font.
     static bool lcd_shows(int x, int y, const char* text);
 
   private:

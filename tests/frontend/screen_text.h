@@ -1,15 +1,12 @@
-// Finding text on a screen. The hardware layer's 6x10 font: every cell of a
+// Finding text of the hardware layer's 6x10 font on a screen: every cell of a
 // solid glyph is drawn, set pixels in the text colour and clear ones in its
 // background, so a match must hold for all sixty pixels of each character.
-// The menus' 8x8 font: white glyphs with a dark shadow over the background.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
 #include <functional>
 
-#include "frontend/artwork.h"
-#include "frontend/menu_draw.h"
 #include "handheld/hw_text.h"
 
 constexpr int TEXT_GLYPH_WIDTH = 6;
@@ -37,24 +34,4 @@ inline bool text_in_buffer(const uint8_t* buffer, int x, int y, const char* text
             return v == 255 ? 1 : v == 254 ? 0 : -1;
         },
         x, y, text);
-}
-
-constexpr uint32_t MENU_TEXT_WHITE = 0xFFFFFF;
-
-// colour_at(x, y) answers 0x00RRGGBB, or -1 off the screen. Every text pixel
-// of each glyph must be white and every shadow pixel anything else; a
-// character without a glyph is a gap.
-inline bool menu_text_drawn_at(const std::function<int64_t(int, int)>& colour_at, int x, int y, const char* text) {
-    for (size_t i = 0; i < std::strlen(text); i++) {
-        const int glyph = menu_font_glyph(text[i]);
-        if (glyph < 0) continue;
-        for (int row = 0; row < MENU_GLYPH_SIZE; row++)
-            for (int col = 0; col < MENU_GLYPH_SIZE; col++) {
-                const uint8_t value = menu_font[row * MENU_FONT_PITCH + glyph * MENU_GLYPH_SIZE + col];
-                if (value == MENU_COLOUR_BLACK) continue;
-                const int64_t colour = colour_at(x + static_cast<int>(i) * MENU_GLYPH_SIZE + col, y + row);
-                if (colour < 0 || (colour == MENU_TEXT_WHITE) != (value == MENU_COLOUR_TEXT)) return false;
-            }
-    }
-    return true;
 }
