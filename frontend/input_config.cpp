@@ -28,6 +28,9 @@ constexpr char PAD_NAME[] = "GP2X JOYSTICK";
 struct InputConfigScreen {
     int device[PLAYERS]; // INPUT_DEVICE_* or joystick k
     int row;
+    // B or joystick right opened this screen: still held, it changes no row
+    // until it has been let go.
+    bool opening_key_held;
 };
 static InputConfigScreen input_config;
 
@@ -116,7 +119,7 @@ static void store_devices() {
 }
 
 void input_config_menu() {
-    input_config = InputConfigScreen{{INPUT_DEVICE_PAD, INPUT_DEVICE_NONE}, ROW_P1_INPUT};
+    input_config = InputConfigScreen{{INPUT_DEVICE_PAD, INPUT_DEVICE_NONE}, ROW_P1_INPUT, true};
     MenuKeys keys{};
     for (;;) {
         menu_keys_read(&keys);
@@ -126,8 +129,10 @@ void input_config_menu() {
             input_config.row = (input_config.row + CURSOR_ROWS - 1) % CURSOR_ROWS;
         if ((keys.held(HW_BUTTON_DOWN) && !sideways) || keys.joy_down)
             input_config.row = (input_config.row + 1) % CURSOR_ROWS;
-        if ((keys.held(HW_BUTTON_B) && !keys.held_any(MENU_UP_DOWN)) || keys.joy_right)
-            activate_row();
+        const bool activate =
+            (keys.held(HW_BUTTON_B) && !keys.held_any(MENU_UP_DOWN)) || keys.joy_right;
+        if (!keys.held(HW_BUTTON_B) && !keys.joy_right) input_config.opening_key_held = false;
+        if (activate && !input_config.opening_key_held) activate_row();
         draw_screen();
         hw_delay_ms(FRAME_MS);
     }

@@ -353,12 +353,20 @@ TEST_F(InputConfig, DeviceCycling) {
          {1, 1}},
         {"player 2 on the pad that player 1 left",
          {"Test Pad"},
-         {B, DOWN, DOWN, B},
+         {0, B, DOWN, DOWN, B},
          "TEST PAD",
          "GP2X JOYSTICK",
          2,
          {1, 1},
          {0, 1}},
+        {"B still held from the option menu acts once let go",
+         {"Test Pad"},
+         {B, B, 0, B},
+         "TEST PAD",
+         "NONE",
+         1,
+         {1, 1},
+         {1, PLAYER_NO_JOYSTICK}},
         {"B with DOWN moves without cycling",
          {"Test Pad"},
          {B | DOWN, B | DOWN, 0},
@@ -438,7 +446,9 @@ TEST_F(InputConfig, CursorWrapsBothWays) {
 TEST_F(InputConfig, JoystickOneMirrorsTheMenuKeys) {
     plug_joystick(0, 12, 2, "Menu Pad");
     auto axis = [](int number, int value) { return [=] { host_joystick_axis(0, number, value); }; };
-    play({{0, axis(1, 32767)}, // down: player 1's remap row
+    play({{0, axis(0, 32767)}, // right, still held from the option menu: no cycling
+          {0, axis(0, 0)},
+          {0, axis(1, 32767)}, // down: player 1's remap row
           {0, axis(1, 0)},
           {0, axis(1, -32767)}, // up: back to player 1's input
           {0, axis(1, 0)},
@@ -449,7 +459,8 @@ TEST_F(InputConfig, JoystickOneMirrorsTheMenuKeys) {
           {0, axis(0, 0)},
           {0, [] { host_joystick_button(0, 0, 1); }}}); // button 0: done
     input_config_menu();
-    EXPECT_EQ(reads(), 10u) << "button 0 ended the screen";
+    EXPECT_EQ(reads(), 12u) << "button 0 ended the screen";
+    EXPECT_TRUE(lcd_shows(112, 75, "GP2X JOYSTICK"));
     EXPECT_TRUE(lcd_shows(112, 105, "MENU PAD"));
     EXPECT_EQ(settings.player_count, 2);
     EXPECT_EQ((Player{settings.players[1].use_joystick, settings.players[1].joystick}),
