@@ -25,6 +25,16 @@ uint64_t host_clock_ns();
 // Moves the virtual clock on, as if the program had waited.
 void host_clock_advance(uint64_t ns);
 
+// A clock of the test's own in place of real time, until the next host_reset:
+// the host then runs as in a window without a sound card (the sound device
+// plays on this clock). wait_ns is how the host waits: it returns once the
+// clock has moved on by at least ns (or later, as a real wake-up may).
+struct HostTimeSource {
+    uint64_t (*now_ns)();
+    void (*wait_ns)(uint64_t ns);
+};
+void host_clock_inject(const HostTimeSource* source);
+
 // The LCD as the display controller last composed it: 320 x 240, 0x00RRGGBB.
 std::vector<uint32_t> host_lcd();
 uint64_t host_lcd_flips();
@@ -57,7 +67,8 @@ void host_dsp_grant_rate(int rate);  // the rate SNDCTL_DSP_SPEED grants; 0: the
 struct HostDspState {
     bool open;
     int rate, bits, channels, fragment;
-    uint64_t bytes_written, writes, syncs;
+    uint64_t bytes_written, writes, syncs;  // since the device was opened
+    uint64_t stream_start_ns, stream_end_ns;  // the time line it plays on: where it began and where it ends
 };
 HostDspState host_dsp_state();
 int host_mixer_pcm();  // left channel in the low byte, right in the high byte

@@ -2,12 +2,15 @@
 // "/dev/dsp" goes into a queue that SDL's audio callback plays, scaled by the
 // mixer's PCM volume.
 #include <SDL.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <string>
 
 #include "host/host_internal.h"
 
@@ -17,7 +20,9 @@ constexpr size_t AUDIO_QUEUE_SECONDS = 2;
 struct HostAudioOut {
     std::mutex lock;  // the queue, shared with SDL's audio thread
     std::deque<uint8_t> queue;
+    std::string init_error;  // why the sound library has no card for us
     SDL_AudioDeviceID device = 0;
+    bool keeps_time = false;  // a card that plays in real time
     bool failed = false;
     int rate = 0, bits = 0, channels = 0;
     size_t frame_bytes = 1;
@@ -53,6 +58,49 @@ static void audio_callback(void*, Uint8* stream, int length) {
     host_core().wake.notify_all();  // a sync may be waiting for the queue to drain
 }
 
+// Without a card the sound library and the ALSA library under it print their
+// own errors, eight lines of them; those are kept off the console (shown with
+// TOLVERN_HOST_VERBOSE=1) and one line of the host's says what happens.
+// Standard error is shared by every thread: what else arrives meanwhile is
+// passed on.
+template <typename Call>
+static auto quietly(Call call) {
+    std::fflush(stderr);
+    const int saved = dup(STDERR_FILENO);
+    FILE* kept = saved >= 0 ? std::tmpfile() : nullptr;
+    if (kept == nullptr) {
+        if (saved >= 0) close(saved);
+        return call();
+    }
+    dup2(fileno(kept), STDERR_FILENO);
+    const auto result = call();
+    std::fflush(stderr);
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    std::rewind(kept);
+    char line[512];
+    while (std::fgets(line, sizeof line, kept) != nullptr) {
+        line[std::strcspn(line, "\n")] = '\0';
+        if (host_config.verbose) host_message("sound library: %s", line);
+        else if (std::strncmp(line, "ALSA lib ", 9) != 0) dprintf(STDERR_FILENO, "%s\n", line);
+    }
+    std::fclose(kept);
+    return result;
+}
+
+void audio_out_start() {
+    HostAudioOut& out = host_audio;
+    if (SDL_WasInit(SDL_INIT_AUDIO) != 0) return;
+    if (quietly([] { return SDL_InitSubSystem(SDL_INIT_AUDIO); }) != 0) out.init_error = SDL_GetError();
+}
+
+// SDL's dummy and disk drivers play into nothing, at the pace of their own
+// sleeps: only a real card may pace the program.
+static bool driver_keeps_time() {
+    const char* driver = SDL_GetCurrentAudioDriver();
+    return driver != nullptr && std::strcmp(driver, "dummy") != 0 && std::strcmp(driver, "disk") != 0;
+}
+
 bool audio_out_configure(int rate, int bits, int channels) {
     HostAudioOut& out = host_audio;
     if (out.device != 0 && out.rate == rate && out.bits == bits && out.channels == channels) return true;
@@ -68,13 +116,19 @@ bool audio_out_configure(int rate, int bits, int channels) {
     want.channels = static_cast<Uint8>(channels);
     want.samples = AUDIO_CALLBACK_FRAMES;
     want.callback = audio_callback;
-    out.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (out.init_error.empty())
+        out.device = quietly([&] { return SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0); });
     if (out.device == 0) {
-        if (!out.failed) host_message("no sound card (%s): sound is paced by the clock alone", SDL_GetError());
+        if (!out.failed)
+            host_message("no sound card (%s): the sound is off and the clock paces the game",
+                         out.init_error.empty() ? SDL_GetError() : out.init_error.c_str());
         out.failed = true;
         return false;
     }
     out.failed = false;
+    out.keeps_time = driver_keeps_time();
+    if (!out.keeps_time && host_config.verbose)
+        host_message("SDL's %s sound driver plays into nothing: the clock paces the game", SDL_GetCurrentAudioDriver());
     SDL_PauseAudioDevice(out.device, 0);
     return true;
 }
@@ -95,7 +149,7 @@ size_t audio_out_queued() {
 
 size_t audio_out_low_water() { return AUDIO_CALLBACK_FRAMES * host_audio.frame_bytes; }
 
-bool audio_out_active() { return host_audio.device != 0; }
+bool audio_out_keeps_time() { return host_audio.device != 0 && host_audio.keeps_time; }
 
 void audio_out_close() {
     HostAudioOut& out = host_audio;

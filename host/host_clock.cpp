@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "host/host.h"
 #include "host/host_internal.h"
 
 constexpr uint64_t CLOCK_TIMER_HZ = 7372800;
@@ -19,6 +20,7 @@ struct HostClock {
     bool virtual_time = true;
     uint64_t now_ns = 0;
     uint64_t real_start_ns = 0;
+    const HostTimeSource* source = nullptr;  // a test's clock in place of real time
     std::thread watchdog;
     bool watchdog_stop = false;
 };
@@ -30,8 +32,14 @@ uint64_t clock_real_ns() {
     return static_cast<uint64_t>(now.tv_sec) * 1000000000ull + static_cast<uint64_t>(now.tv_nsec);
 }
 
+// What the clock follows when it is not virtual: real time, or a test's clock.
+static uint64_t clock_source_ns() {
+    return host_clock.source != nullptr ? host_clock.source->now_ns() : clock_real_ns();
+}
+
 void clock_reset_locked(bool virtual_time) {
     host_clock.virtual_time = virtual_time;
+    host_clock.source = nullptr;
     host_clock.now_ns = 0;
     host_clock.real_start_ns = clock_real_ns();
 }
@@ -46,10 +54,20 @@ static void clock_fire_locked() {
 
 uint64_t clock_now_locked() {
     if (!host_clock.virtual_time) {
-        const uint64_t real = clock_real_ns() - host_clock.real_start_ns;
+        const uint64_t real = clock_source_ns() - host_clock.real_start_ns;
         if (real > host_clock.now_ns) host_clock.now_ns = real;
     }
     return host_clock.now_ns;
+}
+
+void clock_wait_locked(HostLock& lock, uint64_t ns) {
+    if (host_clock.source != nullptr) {
+        lock.unlock();
+        host_clock.source->wait_ns(ns);
+        lock.lock();
+    } else {
+        host_core().wake.wait_for(lock, std::chrono::nanoseconds(ns));
+    }
 }
 
 void clock_poll_locked() {
@@ -112,6 +130,15 @@ static void clock_watchdog() {
             clock_timeout_exit_locked();
         }
     }
+}
+
+void host_clock_inject(const HostTimeSource* source) {
+    HostLock lock(host_core().lock);
+    host_start_locked(lock);
+    host_clock.virtual_time = false;
+    host_clock.source = source;
+    host_clock.now_ns = 0;
+    host_clock.real_start_ns = source->now_ns();
 }
 
 void clock_watchdog_start() {

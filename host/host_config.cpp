@@ -58,5 +58,10 @@ void config_read_environment() {
             config_fail("TOLVERN_HOST_TIMEOUT_MS", timeout, "a whole number of milliseconds above 0");
         config.timeout_ms = static_cast<uint64_t>(ms);
     }
+    if (const char* verbose = config_value("TOLVERN_HOST_VERBOSE")) {
+        if (std::strcmp(verbose, "0") != 0 && std::strcmp(verbose, "1") != 0)
+            config_fail("TOLVERN_HOST_VERBOSE", verbose, "0 or 1");
+        config.verbose = verbose[0] == '1';
+    }
     host_config = config;
 }

@@ -53,6 +53,7 @@ struct HostConfig {
     std::string wav_path;
     int battery = 900;
     uint64_t timeout_ms = 0;  // 0 = no limit
+    bool verbose = false;     // also report what the PC leaves undone
 };
 extern HostConfig host_config;
 void config_read_environment();
@@ -65,6 +66,7 @@ void clock_advance_locked(uint64_t ns);
 void clock_advance_to_locked(uint64_t target_ns);
 uint32_t clock_timer_locked();           // the 7,372,800 Hz counter
 void clock_poll_locked();                // real time: fire what fell due
+void clock_wait_locked(HostLock& lock, uint64_t ns);  // real time: about ns, or until woken
 uint64_t clock_real_ns();                // monotonic real time
 void clock_watchdog_start();
 void clock_watchdog_stop();
@@ -114,11 +116,12 @@ void sound_flip_locked(HostLock& lock);  // the main thread flipped the RGB laye
 void sound_finish_locked();
 
 // ---- audio out to the sound card (host_audio_out.cpp, window mode) ----
+void audio_out_start();  // the sound library, once; main thread
 bool audio_out_configure(int rate, int bits, int channels);
 void audio_out_push(const void* data, size_t count);
 size_t audio_out_queued();
 size_t audio_out_low_water();
-bool audio_out_active();
+bool audio_out_keeps_time();  // a card that plays in real time is open
 void audio_out_close();
 void audio_out_set_volume(int left, int right);
 

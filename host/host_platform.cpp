@@ -5,7 +5,6 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <linux/fb.h>
-#include <SDL.h>
 #include <stdarg.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
@@ -81,12 +80,8 @@ static void host_units_reset_locked() {
     joystick_reset_locked();
     script_clear_locked();
     wav_open(host_config.wav_path);
-    if (host_config.mode == HostMode::window && !window_open()) {
-        host_message("running headless");
-        host_config.mode = HostMode::headless;
-    }
-    if (host_config.mode == HostMode::window && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
-        host_message("no sound card (%s)", SDL_GetError());
+    if (host_config.mode == HostMode::window && !window_open()) host_config.mode = HostMode::headless;
+    if (host_config.mode == HostMode::window) audio_out_start();
     clock_reset_locked(host_config.mode == HostMode::headless);
     std::string error;
     if (!host_config.input_path.empty() && !script_load_file_locked(host_config.input_path, &error)) {

@@ -12,6 +12,11 @@
 // When the main thread has nothing to emulate (it spins on the ring position
 // without calling the host), the sync ends once the main thread has spent
 // some CPU time without a call.
+//
+// The device plays one stream on its own time line: each write follows on
+// where the last one ended, so a sync that wakes late is made up by the next
+// frames and the program keeps the console's rate. Only a real stall (a game
+// paused, a window dragged) starts the stream again from now.
 #include <linux/soundcard.h>
 #include <time.h>
 
@@ -30,6 +35,15 @@ constexpr uint64_t IDLE_REAL_NS = 2000 * HOST_NS_PER_MS;
 constexpr uint64_t WINDOW_SYNC_SLACK_NS = 2000 * HOST_NS_PER_MS;
 constexpr uint64_t START_WAIT_REAL_NS = 40 * HOST_NS_PER_MS;
 constexpr int START_WAIT_FLIPS = 12;
+constexpr uint64_t STREAM_STALL_NS = 100 * HOST_NS_PER_MS;
+constexpr uint64_t WINDOW_SYNC_STEP_NS = 1 * HOST_NS_PER_MS;
+
+// What the device played since it was opened, for the verbose report.
+struct HostPace {
+    int rate = 0;
+    uint64_t bytes = 0, syncs = 0;
+    uint64_t first_write_ns = 0, last_sync_ns = 0;
+};
 
 struct HostDsp {
     HostDspMode mode = HostDspMode::normal;
@@ -41,7 +55,9 @@ struct HostDsp {
     uint64_t polls_at_write = 0;
     pthread_t writer{};
     bool writer_known = false;
+    bool stream_running = false;  // false: the next write starts the stream at now
     uint64_t stream_start_ns = 0, stream_frames = 0, stream_end_ns = 0;
+    HostPace pace;
     // After an open the main thread waits at its flips (briefly) until the
     // sound thread shows life, so that the thread's first step always comes
     // before the main loop's first look at the ring.
@@ -70,13 +86,27 @@ int sound_open_locked() {
     host_dsp.bits = 8;
     host_dsp.channels = 1;
     host_dsp.fragment = 0;
+    host_dsp.stream_running = false;
+    host_dsp.pace = HostPace{};
     host_dsp.awaiting_start = clock_is_virtual();
     host_dsp.start_flips = 0;
     host_dsp.other_calls_at_open = host_core().other_calls;
     return 0;
 }
 
+// With TOLVERN_HOST_VERBOSE=1, the pace the device kept in real time.
+static void report_pace_locked() {
+    const HostPace& pace = host_dsp.pace;
+    if (!host_config.verbose || clock_is_virtual() || pace.syncs < 2) return;
+    const double seconds = static_cast<double>(pace.last_sync_ns - pace.first_write_ns) / 1e9;
+    if (seconds <= 0) return;
+    host_message("sound: %llu frames in %.3f s: %.3f frames/s, %.1f bytes/s at %d Hz",
+                 static_cast<unsigned long long>(pace.syncs), seconds, static_cast<double>(pace.syncs) / seconds,
+                 static_cast<double>(pace.bytes) / seconds, pace.rate);
+}
+
 void sound_close_locked() {
+    report_pace_locked();
     host_dsp.open = false;
     host_dsp.awaiting_start = false;
     audio_out_close();
@@ -91,14 +121,20 @@ long sound_write_locked(HostLock&, const void* data, size_t count) {
     if (!host_dsp.open) return -EBADF;
     const size_t frame_bytes = static_cast<size_t>(host_dsp.channels) * (host_dsp.bits / 8);
     const uint64_t now = clock_now_locked();
-    if (now > host_dsp.stream_end_ns) {  // the device ran dry: playing starts now
+    if (!host_dsp.stream_running || now > host_dsp.stream_end_ns + STREAM_STALL_NS) {
+        host_dsp.stream_running = true;
         host_dsp.stream_start_ns = now;
         host_dsp.stream_frames = 0;
     }
+    if (host_dsp.pace.bytes == 0) {
+        host_dsp.pace.first_write_ns = now;
+        host_dsp.pace.rate = host_dsp.rate;
+    }
+    host_dsp.pace.bytes += count;
     host_dsp.stream_frames += count / frame_bytes;
     host_dsp.stream_end_ns = host_dsp.stream_start_ns + frames_to_ns(host_dsp.stream_frames, host_dsp.rate);
     wav_append(host_dsp.rate, host_dsp.bits, host_dsp.channels, data, count);
-    if (!clock_is_virtual() && audio_out_configure(host_dsp.rate, host_dsp.bits, host_dsp.channels))
+    if (host_config.mode == HostMode::window && audio_out_configure(host_dsp.rate, host_dsp.bits, host_dsp.channels))
         audio_out_push(data, count);
     host_dsp.bytes_written += count;
     host_dsp.writes++;
@@ -140,12 +176,16 @@ static void sync_virtual_locked(HostLock& lock) {
     clock_advance_to_locked(host_dsp.stream_end_ns);
 }
 
+// A sound card's queue paces the program, as the handheld's own card does;
+// without one that plays in real time, the stream's own time line.
 static void sync_window_locked(HostLock& lock) {
     for (;;) {
         const uint64_t now = clock_now_locked();
         if (!host_dsp.open || now >= host_dsp.stream_end_ns + WINDOW_SYNC_SLACK_NS) return;
-        if (audio_out_active() ? audio_out_queued() <= audio_out_low_water() : now >= host_dsp.stream_end_ns) return;
-        host_core().wake.wait_for(lock, std::chrono::milliseconds(1));
+        const bool card = audio_out_keeps_time();
+        if (card ? audio_out_queued() <= audio_out_low_water() : now >= host_dsp.stream_end_ns) return;
+        const uint64_t left = card ? WINDOW_SYNC_STEP_NS : host_dsp.stream_end_ns - now;
+        clock_wait_locked(lock, std::min(left, WINDOW_SYNC_STEP_NS));
         clock_poll_locked();
     }
 }
@@ -157,6 +197,8 @@ static int sound_sync_locked(HostLock& lock) {
         else sync_window_locked(lock);
     }
     host_dsp.syncs++;
+    host_dsp.pace.syncs++;
+    host_dsp.pace.last_sync_ns = clock_now_locked();
     host_core().wake.notify_all();
     return 0;
 }
@@ -194,7 +236,7 @@ int sound_ioctl_locked(HostLock& lock, unsigned long request, void* argument) {
         const int size_log = host_dsp.fragment & 0xFFFF, count = host_dsp.fragment >> 16;
         info->fragsize = size_log >= 4 && size_log <= 17 ? 1 << size_log : 4096;
         info->fragstotal = count >= 2 ? count : 2;
-        const size_t queued = clock_is_virtual() ? 0 : audio_out_queued();
+        const size_t queued = host_config.mode == HostMode::window ? audio_out_queued() : 0;
         const long total = static_cast<long>(info->fragsize) * info->fragstotal;
         info->bytes = static_cast<int>(std::max(0L, total - static_cast<long>(queued)));
         info->fragments = info->bytes / info->fragsize;
@@ -202,7 +244,8 @@ int sound_ioctl_locked(HostLock& lock, unsigned long request, void* argument) {
     }
     case SNDCTL_DSP_SYNC:
         return sound_sync_locked(lock);
-    case SNDCTL_DSP_RESET:
+    case SNDCTL_DSP_RESET:  // what was queued is dropped: the next write plays at once
+        host_dsp.stream_running = false;
         host_dsp.stream_end_ns = clock_now_locked();
         return 0;
     default:
@@ -270,7 +313,8 @@ void host_dsp_grant_rate(int rate) {
 HostDspState host_dsp_state() {
     HostLock lock(host_core().lock);
     return {host_dsp.open,          host_dsp.rate,   host_dsp.bits,  host_dsp.channels,
-            host_dsp.fragment,      host_dsp.bytes_written, host_dsp.writes, host_dsp.syncs};
+            host_dsp.fragment,      host_dsp.bytes_written, host_dsp.writes, host_dsp.syncs,
+            host_dsp.stream_start_ns, host_dsp.stream_end_ns};
 }
 
 int host_mixer_pcm() {

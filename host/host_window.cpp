@@ -55,7 +55,7 @@ static HostWindow host_window;
 bool window_open() {
     if (host_window.window != nullptr) return true;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0) {
-        host_message("no window (%s)", SDL_GetError());
+        host_message("no window (%s): running headless", SDL_GetError());
         return false;
     }
     host_window.window = SDL_CreateWindow("Tolvern", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
@@ -67,7 +67,7 @@ bool window_open() {
                                                   SDL_TEXTUREACCESS_STREAMING, HOST_LCD_W, HOST_LCD_H)
                               : nullptr;
     if (host_window.texture == nullptr) {
-        host_message("no window (%s)", SDL_GetError());
+        host_message("no window (%s): running headless", SDL_GetError());
         window_close();
         return false;
     }

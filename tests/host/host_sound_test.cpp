@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <thread>
 
 #include "tests/host/host_fixture.h"
@@ -86,8 +87,8 @@ TEST_F(SoundDevice, SyncReturnsWhenTheFrameHasBeenPlayed) {
         EXPECT_EQ(hw->ioctl(fd, SNDCTL_DSP_SYNC, nullptr), 0);
         EXPECT_EQ(host_clock_ns(), s.clock_after_sync);
     }
-    // A device left idle starts playing when written again.
-    hw->usleep(100000);
+    // A device left idle for longer than a stall starts playing when written again.
+    hw->usleep(150000);
     const uint64_t now = host_clock_ns();
     hw->write(fd, frame, 2940);
     hw->ioctl(fd, SNDCTL_DSP_SYNC, nullptr);
@@ -99,6 +100,61 @@ TEST_F(SoundDevice, SyncReturnsWhenTheFrameHasBeenPlayed) {
     hw->write(quick, frame, 2940);
     hw->ioctl(quick, SNDCTL_DSP_SYNC, nullptr);
     EXPECT_EQ(host_clock_ns(), 0u) << "a device that does not block";
+}
+
+// A PC in place of real time that wakes every wait 0.5 to 2 ms late, as a
+// busy machine wakes a thread.
+uint64_t late_clock_ns;
+std::mt19937 late_clock_random;
+const HostTimeSource late_clock = {
+    [] { return late_clock_ns; },
+    [](uint64_t ns) {
+        late_clock_ns += ns + std::uniform_int_distribution<uint64_t>(500000, 2000000)(late_clock_random);
+    },
+};
+
+TEST_F(SoundDevice, LateWakeUpsAreMadeUpOnTheStreamsTimeLine) {
+    late_clock_ns = 1000000000;
+    late_clock_random.seed(13);
+    host_clock_inject(&late_clock);
+    const int fd = open_dsp(44100, 16, 1);
+    static int16_t frame[735 * 2];
+    constexpr uint64_t ms = 1000000;
+    // Frame i ends (i + 1) x 735 / 44,100 s after the stream began.
+    auto frame_end = [](uint64_t start, int frames) { return start + frames * 1000000000ull / 60; };
+    uint64_t start = 0;
+    for (int i = 0; i < 600; i++) {
+        hw->write(fd, frame, sizeof frame);
+        if (i == 0) start = host_dsp_state().stream_start_ns;
+        hw->ioctl(fd, SNDCTL_DSP_SYNC, nullptr);
+        const uint64_t now = host_clock_ns(), end = frame_end(start, i + 1);
+        ASSERT_GE(now, end) << "frame " << i << " returned before it was played";
+        ASSERT_LE(now - end, 2 * ms) << "frame " << i << ": the lateness of one wait, never of several";
+    }
+    HostDspState state = host_dsp_state();
+    EXPECT_EQ(state.stream_start_ns, start) << "never started again";
+    EXPECT_EQ(state.stream_end_ns - state.stream_start_ns, 10000000000u) << "600 frames of 1/60 s exactly";
+
+    // A short pause is made up at once; a stall starts the stream again.
+    struct Pause {
+        uint64_t ns;
+        bool restarts;
+    };
+    for (const Pause& pause : {Pause{50 * ms, false}, Pause{150 * ms, true}}) {
+        late_clock_ns += pause.ns;
+        const uint64_t end_before = host_dsp_state().stream_end_ns, now = host_clock_ns();
+        hw->write(fd, frame, sizeof frame);
+        hw->ioctl(fd, SNDCTL_DSP_SYNC, nullptr);
+        state = host_dsp_state();
+        if (pause.restarts) {
+            EXPECT_EQ(state.stream_start_ns, now);
+            EXPECT_GE(host_clock_ns(), now + 16666666);
+        } else {
+            EXPECT_EQ(state.stream_end_ns, end_before + 16666666);
+            EXPECT_EQ(host_clock_ns(), now) << "behind its time line: the sync returns at once";
+        }
+    }
+    hw->close(fd);
 }
 
 TEST_F(SoundDevice, SyncOfTheSoundThreadWaitsForTheMainThreadsClock) {
