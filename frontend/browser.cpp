@@ -62,8 +62,7 @@ static const RomListEntry* entry_under_cursor() {
     return index >= 0 && index < browser.list.count ? &browser.list.entries[index] : nullptr;
 }
 
-static void move(const MenuKeys& keys) {
-    const int count = browser.list.count;
+void browser_move(const MenuKeys& keys, int count) {
     if (keys.held(HW_BUTTON_UP) || keys.joy_up) {
         if (browser_row > 0) browser_row--;
         else if (browser_top > 0) browser_top--;
@@ -154,7 +153,7 @@ static BrowserResult browser_frame(MenuKeys* keys, char (&chosen)[ROM_LIST_NAME_
     menu_keys_read(keys);
     if (!keys->joy_button0) session.joy_open_latch = 0;
     if (!keys->joy_button1) session.joy_back_latch = 0;
-    move(*keys);
+    browser_move(*keys, browser.list.count);
     BrowserResult result = BROWSER_STAY;
     const RomListEntry* entry = entry_under_cursor();
     // The joystick opens once per press, as B does.

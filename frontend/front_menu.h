@@ -4,3 +4,9 @@
 // 0: play the image whose path is in rom_path, with settings and cart_name
 // set for it; 1: leave the program.
 int front_menu();
+
+struct MenuKeys;
+// The browser's cursor and page keys of one frame on a list of `count`
+// entries: browser_top and browser_row move (DOWN only while an entry
+// follows the one under the cursor).
+void browser_move(const MenuKeys& keys, int count);

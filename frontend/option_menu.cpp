@@ -1,5 +1,6 @@
 #include "frontend/option_menu.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -43,11 +44,16 @@ int option_cpu_step(int mhz, int step) {
     return mhz;
 }
 
-// In double precision, as the step of 0.1 is; the ends test the widened value.
+// In double precision, as the step of 0.1 is; the ends test the widened
+// value. Each result is the nearest tenth: the float's error would otherwise
+// grow step by step until 1.9 + 0.1 tests above 1.9 and 2.0 is skipped (and
+// 0.1 on the way down).
 float option_z80_step(float speed, int step) {
     const double widened = speed;
-    if (step > 0) return widened > 1.9 ? 0.1f : static_cast<float>(widened + 0.1);
-    return widened < 0.2 ? 2.0f : static_cast<float>(widened - 0.1);
+    double next;
+    if (step > 0) next = widened > 1.9 ? 0.1 : widened + 0.1;
+    else next = widened < 0.2 ? 2.0 : widened - 0.1;
+    return static_cast<float>(std::round(next * 10) / 10);
 }
 
 int option_toggle(int value) { return value == 0 ? 1 : 0; }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "handheld/hw_sound.h"
+#include "tests/common/forged_image.h"
 
 // Called at every read of the buttons (once per input poll); empty for none.
 extern std::function<void()> on_button_read;
@@ -40,6 +41,3 @@ protected:
 // A file of the given bytes; its path.
 std::string write_file(const std::string& path, const std::vector<uint8_t>& bytes);
 std::vector<uint8_t> read_file(const std::string& path);
-// A 16 KB image that ends in an endless loop, with 4 bytes at its end that
-// give it the CRC-32 `crc` (0 keeps the plain CRC).
-std::vector<uint8_t> image_with_crc(uint32_t crc);

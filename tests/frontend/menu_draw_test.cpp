@@ -7,6 +7,7 @@
 #include "handheld/hw_display.h"
 #include "handheld/hw_palette.h"
 #include "tests/frontend/frontend_fixture.h"
+#include "tests/frontend/menu_text.h"
 
 namespace {
 
@@ -107,6 +108,16 @@ TEST_F(MenuDraw, PaletteGoesToTheShadowAsGreenBlueThenRed) {
         EXPECT_EQ(hw_palette_shadow[2 * i], menu_palette[3 * i + 1] << 8 | menu_palette[3 * i + 2]);
         EXPECT_EQ(hw_palette_shadow[2 * i + 1], menu_palette[3 * i]);
     }
+}
+
+TEST_F(MenuDraw, NamesAreDrawnUpperCased) {
+    char* copy = upper_copy("Demo v1.sms\xe9");
+    ASSERT_NE(copy, nullptr);
+    EXPECT_STREQ(copy, "DEMO V1.SMS\xe9") << "byte by byte; bytes beyond ASCII stay";
+    delete[] copy;
+    menu_draw_upper(menu_font.data(), 32, 75, "demo[2].gg", 0);
+    const auto is_text = [this](int x, int y) { return x < 320 && y < 240 && at(x, y) == MENU_COLOUR_TEXT; };
+    EXPECT_EQ(menu_text_at(is_text, 32, 75, 12), "DEMO[2].GG");
 }
 
 }  // namespace
