@@ -1,0 +1,322 @@
+// Menu mode of the real program, headless: the browser over a prepared ROM
+// directory, the option menu, the marquee selector and the games they start,
+// driven frame by frame and judged by the menu text on the LCD and by the
+// files the program leaves.
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/common/forged_image.h"
+#include "tests/e2e/menu_screen.h"
+#include "tests/e2e/menu_script.h"
+#include "tests/e2e/run_program.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string tolvern = TOLVERN_PROGRAM;
+std::string testrom(const char* name) { return std::string(TOLVERN_TESTROM_DIR) + "/" + name + ".sms"; }
+
+constexpr uint32_t TITLED_CRC = 0xf0f35c22;  // "20 em 1 (Brazil)" in the title database
+constexpr int ROWS = 13;
+
+// The browser's 13 rows read from x 8 on: the cursor's two cells, a folder
+// from the third cell, a file from the fourth.
+std::vector<std::string> browser_rows(const Snapshot& shot) {
+    std::vector<std::string> rows;
+    for (int r = 0; r < ROWS; r++) rows.push_back(menu_text(shot, 8, 75 + 10 * r));
+    return rows;
+}
+
+// An option-menu row as "-> LABEL | VALUE" (the cursor only when it is there).
+std::string option_row(const Snapshot& shot, int y) {
+    const auto pixels = menu_text_pixels(shot);
+    const std::string cursor = menu_text_at(pixels, 54, y, 2);
+    return (cursor.empty() ? "" : cursor + " ") + menu_text_at(pixels, 70, y, 17) + " | " + menu_text(shot, 210, y);
+}
+
+std::vector<std::string> rows_then_blank(std::vector<std::string> rows) {
+    rows.resize(ROWS);
+    return rows;
+}
+
+std::string text_of(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void write_text(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+// A picture of one colour.
+void write_png(const std::string& path, int width, int height, uint8_t r, uint8_t g, uint8_t b) {
+    std::vector<uint8_t> rgb;
+    for (int i = 0; i < width * height; i++) rgb.insert(rgb.end(), {r, g, b});
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = width;
+    image.height = height;
+    image.format = PNG_FORMAT_RGB;
+    ASSERT_TRUE(png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr)) << path;
+}
+
+uint32_t le32_at(const std::string& bytes, size_t at) {
+    return uint8_t(bytes[at]) | uint8_t(bytes[at + 1]) << 8 | uint8_t(bytes[at + 2]) << 16 |
+           uint32_t(uint8_t(bytes[at + 3])) << 24;
+}
+
+bool bluish(uint32_t c) { return (c & 0xFF) > 200 && (c >> 16 & 0xFF) < 60 && (c >> 8 & 0xFF) < 60; }
+bool reddish(uint32_t c) { return (c >> 16 & 0xFF) > 200 && (c >> 8 & 0xFF) < 60 && (c & 0xFF) < 60; }
+
+class Menu : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = make_start_dir();
+        roms = dir + "/roms";
+        fs::create_directory(roms);
+    }
+    void TearDown() override {
+        if (!HasFailure()) fs::remove_all(dir);
+        else std::printf("kept %s\n", dir.c_str());
+    }
+    ProgramRun run(const MenuScript& script, bool wav = false) {
+        return run_program({tolvern, {}, dir, script.text(), wav});
+    }
+    Snapshot snapshot(const char* name) { return read_snapshot(dir + "/" + name); }
+    void copy_rom(const char* name, const std::string& to) { fs::copy_file(testrom(name), to); }
+    // Leaving with the browser's exit keys.
+    void expect_left(const ProgramRun& run) {
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(run.out.find("Exiting..."), std::string::npos) << run.out;
+    }
+    std::string dir, roms;
+};
+
+TEST_F(Menu, BrowserListsFoldersThenCartridgesInOrder) {
+    for (const char* folder : {"beta", "Alpha"}) fs::create_directory(roms + "/" + folder);
+    for (const char* name : {"b.sms", "A.gg", "c.zip", "notes.txt", "x.SMS", "d.sms.bak"}) write_text(roms + "/" + name, "x");
+    write_text(roms + "/" + std::string(90, 'L') + ".sms", "x");
+    MenuScript script;
+    script.idle().snapshot("list.png").hold("DOWN", 3).snapshot("on_file.png").then("close");
+    const ProgramRun run = this->run(script);
+    expect_left(run);
+    const Snapshot list = snapshot("list.png");
+    EXPECT_TRUE(menu_centred(list, 43, "SELECT A ROM"));
+    EXPECT_TRUE(menu_centred(list, 215, "-(START/SELECT)EXIT  (B)CONTINUE-"));
+    EXPECT_EQ(browser_rows(list), rows_then_blank({"-><..>", "  <ALPHA>", "  <BETA>", "   A.GG", "   B.SMS",
+                                                   "   C.ZIP", "   D.SMS.BAK"}));
+    EXPECT_EQ(browser_rows(snapshot("on_file.png"))[3], " ->A.GG") << "the cursor of a file stands at x 16";
+    EXPECT_NE(run.err.find("are longer than 79 characters and are not listed"), std::string::npos) << run.err;
+}
+
+TEST_F(Menu, OpeningAFolderAndItsParent) {
+    fs::create_directory(roms + "/Alpha");
+    write_text(roms + "/Alpha/inner.sms", "x");
+    write_text(roms + "/top.sms", "x");
+    MenuScript script;
+    script.hold("DOWN").hold("B").opened_folder().snapshot("inside.png");
+    script.idle().hold("B").opened_folder().snapshot("parent.png").hold("A Y").then("close");
+    ProgramRun run = this->run(script);
+    expect_left(run);
+    EXPECT_EQ(browser_rows(snapshot("inside.png")), rows_then_blank({"-><..>", "   INNER.SMS"}));
+    EXPECT_EQ(browser_rows(snapshot("parent.png")), rows_then_blank({"-><..>", "  <ALPHA>", "   TOP.SMS"}));
+    // A + Y remembers the directory as the browser reached it: not normalised.
+    const std::string remembered = fs::canonical(roms).string() + "/Alpha/..";
+    EXPECT_EQ(text_of(dir + "/tolvern.cfg"), remembered);
+
+    // The next start lists the directory remembered.
+    MenuScript again;
+    again.idle().snapshot("again.png").then("close");
+    run = this->run(again);
+    expect_left(run);
+    EXPECT_EQ(browser_rows(snapshot("again.png")), rows_then_blank({"-><..>", "  <ALPHA>", "   TOP.SMS"}));
+}
+
+TEST_F(Menu, RescanShowsDatabaseTitlesAndTheCacheKeepsThem) {
+    fs::create_directory(roms + "/sub");
+    const std::vector<uint8_t> titled = image_with_crc(TITLED_CRC);
+    std::ofstream(roms + "/titled.sms", std::ios::binary).write(reinterpret_cast<const char*>(titled.data()), titled.size());
+    copy_rom("demo", roms + "/plain.sms");
+    MenuScript script;
+    script.idle().snapshot("before.png").hold("SELECT Y").rescanned(4).snapshot("after.png").then("close");
+    ProgramRun run = this->run(script);
+    expect_left(run);
+    EXPECT_EQ(browser_rows(snapshot("before.png")),
+              rows_then_blank({"-><..>", "  <SUB>", "   PLAIN.SMS", "   TITLED.SMS"}));
+    EXPECT_EQ(browser_rows(snapshot("after.png")),
+              rows_then_blank({"-><..>", "  <SUB>", "   PLAIN.SMS", "   20 EM 1 (BRAZIL)"}));
+    const std::string cache = text_of(roms + "/roms.crc");
+    ASSERT_EQ(cache.size(), 4u * 168);
+    EXPECT_EQ(le32_at(cache, 3 * 168 + 164), TITLED_CRC);
+    EXPECT_EQ(cache.substr(3 * 168, 17), std::string("20 em 1 (Brazil)\0", 17));
+
+    // Read back from the cache: a file added since is not listed, the title is.
+    write_text(roms + "/added.sms", "x");
+    MenuScript again;
+    again.idle().snapshot("cached.png").then("close");
+    run = this->run(again);
+    expect_left(run);
+    EXPECT_EQ(browser_rows(snapshot("cached.png")),
+              rows_then_blank({"-><..>", "  <SUB>", "   PLAIN.SMS", "   20 EM 1 (BRAZIL)"}));
+}
+
+TEST_F(Menu, DeleteRemovesTheFileUnderTheCursor) {
+    for (const char* name : {"a.sms", "b.sms", "c.sms"}) write_text(roms + "/" + name, "x");
+    MenuScript script;
+    script.hold("DOWN", 2).hold("VOLDOWN X A").snapshot("deleted.png").hold("CLICK X A").snapshot("again.png");
+    script.then("close");
+    const ProgramRun run = this->run(script);
+    expect_left(run);
+    EXPECT_FALSE(fs::exists(roms + "/b.sms"));
+    EXPECT_EQ(browser_rows(snapshot("deleted.png")), rows_then_blank({"  <..>", "   A.SMS", " ->C.SMS"}));
+    EXPECT_FALSE(fs::exists(roms + "/c.sms")) << "the stick click stands in for VOL DOWN";
+    EXPECT_TRUE(fs::exists(roms + "/a.sms"));
+    EXPECT_EQ(browser_rows(snapshot("again.png")), rows_then_blank({"  <..>", "   A.SMS", "->"}))
+        << "the cursor stays on its row, past the list's end";
+}
+
+TEST_F(Menu, OptionMenuSettingPlaysTheGameAndIsSaved) {
+    copy_rom("demo", roms + "/demo.sms");
+    MenuScript script;
+    script.hold("DOWN").hold("B").option_menu().snapshot("options.png");
+    script.hold("DOWN", 7).hold("B").snapshot("changed.png").hold("L Y").hold("SELECT").played();
+    script.in_game(3000, "L R").in_game(3300, "").in_game(4000, "snapshot back.png").in_game(4200, "close");
+    const ProgramRun run = this->run(script, true);
+    expect_left(run);
+
+    const Snapshot options = snapshot("options.png");
+    EXPECT_TRUE(menu_centred(options, 33, "DEMO"));
+    EXPECT_TRUE(menu_centred(options, 41, "------------"));
+    EXPECT_EQ(option_row(options, 61), "-> CPU SPEED: | 144 MHZ");
+    EXPECT_EQ(option_row(options, 71), "Z80 SPEED: | X 1.0");
+    EXPECT_EQ(option_row(options, 81), "NO SPRITE LIMIT: | ON");
+    EXPECT_EQ(option_row(options, 101), "REGION/DISPLAY: | USA/NTSC");
+    EXPECT_EQ(option_row(options, 111), "SCREEN MODE: | 1:1");
+    EXPECT_EQ(option_row(options, 121), "GAME GEAR EXPAND: | OFF");
+    EXPECT_EQ(option_row(options, 131), "GAME GEAR SIZE: | ORIG");
+    EXPECT_EQ(option_row(options, 151), "AUDIO SAMPLING: | 22050");
+    EXPECT_EQ(option_row(options, 161), "YAMAHA FM CHIP: | DISABLED");
+    EXPECT_TRUE(menu_centred(options, 181, "CONFIGURE INPUT"));
+    EXPECT_TRUE(menu_centred(options, 191, "SELECT MARQUEE"));
+    EXPECT_TRUE(menu_centred(options, 215, "-(START)RETURN  (SELECT)PLAY GAME-"));
+    EXPECT_EQ(option_row(snapshot("changed.png"), 151), "-> AUDIO SAMPLING: | 44100");
+
+    // The game played at the rate chosen, and both files hold it.
+    EXPECT_EQ(read_wav(dir + "/sound.wav").rate, 44100);
+    EXPECT_EQ(le32_at(text_of(dir + "/data/demo.cfg"), 0), 44100u);
+    EXPECT_EQ(le32_at(text_of(dir + "/data/default.cfg"), 0), 44100u) << "L + Y saved the defaults";
+    EXPECT_EQ(text_of(dir + "/data/demo.cfg").size(), 376u);
+
+    // After the game the browser is back where it was.
+    EXPECT_EQ(browser_rows(snapshot("back.png")), rows_then_blank({"  <..>", " ->DEMO.SMS"}));
+}
+
+TEST_F(Menu, StartReturnsToTheBrowserAndSelectStartLeaves) {
+    copy_rom("demo", roms + "/demo.sms");
+    MenuScript script;
+    script.hold("DOWN").hold("B").option_menu().hold("START").back_to_browser().snapshot("back.png");
+    script.hold("B").option_menu().hold("SELECT START");
+    const ProgramRun run = this->run(script);
+    expect_left(run);
+    const Snapshot back = snapshot("back.png");
+    EXPECT_TRUE(menu_centred(back, 43, "SELECT A ROM"));
+    EXPECT_EQ(browser_rows(back)[1], " ->DEMO.SMS");
+    EXPECT_FALSE(fs::exists(dir + "/data/demo.cfg")) << "no game was started";
+    EXPECT_TRUE(fs::exists(dir + "/data/default.cfg")) << "made from the defaults at the first list";
+}
+
+TEST_F(Menu, AnImageThatCannotBeLoadedBringsTheBrowserBack) {
+    write_text(roms + "/bad.sms", std::string(100, 'x'));
+    MenuScript script;
+    script.hold("DOWN").hold("B").option_menu().hold("SELECT").played();
+    script.in_game(1000, "snapshot back.png").in_game(1100, "close");
+    const ProgramRun run = this->run(script);
+    expect_left(run);
+    EXPECT_NE(run.err.find("bad.sms (100 bytes) is not a cartridge image"), std::string::npos) << run.err;
+    EXPECT_EQ(browser_rows(snapshot("back.png")), rows_then_blank({"  <..>", " ->BAD.SMS"}));
+}
+
+TEST_F(Menu, MarqueeSelectorListsPreviewsAndItsChoiceIsShownInTheGame) {
+    copy_rom("demo", roms + "/demo.sms");
+    write_png(dir + "/marquees/blue.png", 320, 240, 0, 0, 255);
+    write_png(dir + "/marquees/red.png", 320, 240, 255, 0, 0);
+    write_png(dir + "/marquees/small.png", 16, 16, 0, 255, 0);
+    write_text(dir + "/marquees/broken.png", "not a picture");
+    write_text(dir + "/marquees/notes.txt", "x");
+    MenuScript script;
+    script.hold("DOWN").hold("B").option_menu().hold("UP").hold("B").marquee_selector().snapshot("names.png");
+    script.preview("blue_preview.png").hold("DOWN").preview("broken_preview.png");
+    script.hold("DOWN", 2).preview("small_preview.png");
+    script.hold("DOWN", 3).hold("B").snapshot("empty_row.png");   // row 6 holds no name: B picks nothing
+    script.hold("UP", 4).hold("B").marquee_chosen().snapshot("options.png").hold("SELECT").played();
+    script.in_game(1500, "snapshot game.png").in_game(1600, "L R").in_game(1900, "").in_game(2500, "close");
+    const ProgramRun run = this->run(script);
+    expect_left(run);
+
+    const Snapshot names = snapshot("names.png");
+    EXPECT_TRUE(menu_centred(names, 45, "SELECT MARQUEE"));
+    EXPECT_TRUE(menu_centred(names, 215, "-(Y)PREVIEW (B)SELECT (START)NONE-"));
+    EXPECT_EQ(browser_rows(names),
+              rows_then_blank({" ->BLUE.PNG", "   BROKEN.PNG", "   RED.PNG", "   SMALL.PNG"}));
+
+    const Snapshot blue = snapshot("blue_preview.png");
+    ASSERT_EQ(blue.width, 320);
+    EXPECT_TRUE(bluish(blue.at(10, 10)) && bluish(blue.at(160, 120)) && bluish(blue.at(310, 230)))
+        << std::hex << blue.at(160, 120);
+    for (const char* name : {"broken_preview.png", "small_preview.png"}) {
+        const Snapshot black = snapshot(name);
+        EXPECT_EQ(black.at(160, 120), 0u) << name;
+        EXPECT_EQ(black.at(10, 10), 0u) << name;
+    }
+    EXPECT_NE(run.err.find("the marquee marquees/broken.png cannot be read; the preview is black"), std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("the marquee marquees/small.png is 16 x 16, not 320 x 240"), std::string::npos) << run.err;
+
+    const Snapshot empty_row = snapshot("empty_row.png");
+    EXPECT_TRUE(menu_centred(empty_row, 45, "SELECT MARQUEE")) << "still choosing";
+    EXPECT_EQ(browser_rows(empty_row)[6], " ->");
+
+    EXPECT_EQ(menu_text(snapshot("options.png"), 88, 191), "->SELECT MARQUEE") << "back in the option menu";
+    const Snapshot game = snapshot("game.png");
+    EXPECT_TRUE(reddish(game.at(5, 5)) && reddish(game.at(300, 230))) << "the marquee around the picture";
+    EXPECT_FALSE(reddish(game.at(160, 120))) << "the game over it";
+    const std::string saved = text_of(dir + "/data/demo.cfg");
+    ASSERT_EQ(saved.size(), 376u);
+    EXPECT_STREQ(saved.c_str() + 28, "marquees/red.png");
+}
+
+TEST_F(Menu, FilesThatCannotBeWrittenSayWhyAndStayAsTheyWere) {
+    copy_rom("demo", roms + "/demo.sms");
+    write_text(dir + "/tolvern.cfg", "roms");
+    // Each file's temporary name is taken by a folder that is not empty, so
+    // no write can start.
+    for (const std::string& taken : {dir + "/tolvern.cfg.tmp", dir + "/data/default.cfg.tmp",
+                                     dir + "/data/demo.cfg.tmp", roms + "/roms.crc.tmp"}) {
+        fs::create_directory(taken);
+        write_text(taken + "/keep", "x");
+    }
+    MenuScript script;
+    // The folder in the ROM directory is listed: .., roms.crc.tmp, demo.sms.
+    script.idle().hold("A Y").hold("SELECT Y").rescanned(3).hold("DOWN", 2).hold("B").option_menu().hold("SELECT");
+    script.played();
+    script.in_game(1500, "L R").in_game(1800, "").in_game(2500, "close");
+    const ProgramRun run = this->run(script);
+    expect_left(run);
+    for (const std::string& said :
+         {"the ROM directory cannot be written to " + dir + "/tolvern.cfg",
+          std::string("the settings cannot be written to data/default.cfg"),
+          std::string("the settings cannot be written to data/demo.cfg"),
+          "the ROM list cannot be written to " + fs::canonical(roms).string() + "/roms.crc"})
+        EXPECT_NE(run.err.find(said), std::string::npos) << said << "\n" << run.err;
+    EXPECT_EQ(text_of(dir + "/tolvern.cfg"), "roms");
+    EXPECT_FALSE(fs::exists(dir + "/data/default.cfg"));
+    EXPECT_FALSE(fs::exists(dir + "/data/demo.cfg"));
+    EXPECT_FALSE(fs::exists(roms + "/roms.crc"));
+}
+
+}  // namespace
