@@ -35,6 +35,11 @@ public:
         line(next_ - 25, action);
         return *this;
     }
+    // A line at the head of the script (a fake joystick's declaration).
+    MenuScript& declare(const std::string& declaration) {
+        head_ += declaration + "\n";
+        return *this;
+    }
     // The last frame opened a folder: the option menu's key delay starts again.
     MenuScript& opened_folder() {
         key_delay_ = DELAY_AFTER_START;
@@ -93,7 +98,7 @@ public:
         line(game_start_ + ms, action);
         return *this;
     }
-    std::string text() const { return text_; }
+    std::string text() const { return head_ + text_; }
 
 private:
     static constexpr int DELAY_AT_START = 5;
@@ -107,7 +112,7 @@ private:
         key_delay_ = key_delay_ > frames ? key_delay_ - frames : 0;
     }
 
-    std::string text_;
+    std::string head_, text_;
     int next_ = 1700;  // when the next frame reads the keys
     int period_ = 50;
     int key_delay_ = DELAY_AT_START;

@@ -319,4 +319,47 @@ TEST_F(Menu, FilesThatCannotBeWrittenSayWhyAndStayAsTheyWere) {
     EXPECT_FALSE(fs::exists(roms + "/roms.crc"));
 }
 
+TEST_F(Menu, PathsTooLongForTheirBuffersAreRefusedWhereTheBrowserIs) {
+    // Two folders deep the ROM directory's path comes within 40 characters of
+    // its 255; a third folder or a file of more than 40 would pass it.
+    const size_t base = fs::canonical(roms).string().size();
+    ASSERT_LT(base, 170u) << "the temporary folder's path is too long for this test";
+    const size_t n = std::min<size_t>(79, (255 - base - 2 - 40) / 2);
+    const std::string first(n, 'f'), second(n, 's'), third(79, 't'), file(75, 'g');
+    fs::create_directories(roms + "/" + first + "/" + second + "/" + third);
+    write_text(roms + "/" + first + "/" + second + "/" + file + ".sms", "x");
+    MenuScript script;
+    script.hold("DOWN").hold("B").opened_folder().hold("DOWN").hold("B").opened_folder();
+    script.hold("DOWN").hold("B").snapshot("third.png").hold("DOWN").hold("B").snapshot("file.png").then("close");
+    const ProgramRun run = this->run(script);
+    expect_left(run);
+    EXPECT_NE(run.err.find("is not opened: its path is longer than 255 characters"), std::string::npos) << run.err;
+    EXPECT_EQ(browser_rows(snapshot("third.png"))[1], "-><" + std::string(33, 'T'))
+        << "still in the second folder, on the third (34 characters drawn)";
+    const Snapshot after_file = snapshot("file.png");
+    EXPECT_TRUE(menu_centred(after_file, 43, "SELECT A ROM")) << "no option menu for a path that does not fit";
+    EXPECT_EQ(browser_rows(after_file)[2].substr(0, 3), " ->");
+    EXPECT_FALSE(fs::exists(dir + "/data/" + file + ".cfg"));
+}
+
+TEST_F(Menu, JoystickOneMirrorsTheMenuKeys) {
+    copy_rom("demo", roms + "/demo.sms");
+    write_text(roms + "/a.sms", "x");
+    MenuScript script;
+    script.declare("joystick 0 12 2 Test Pad").idle();
+    script.then("js0 axis 1 32767").idle(2).then("js0 axis 1 0").snapshot("down.png");
+    // Button 0 opens the file; held on, it does not also start the game.
+    script.then("js0 button 0 1").idle().option_menu().idle().snapshot("held.png");
+    script.then("js0 button 0 0").idle().then("js0 button 0 1").idle().played();
+    script.in_game(500, "js0 button 0 0").in_game(1500, "snapshot game.png").in_game(1600, "L R").in_game(1900, "");
+    // Button 1 with SELECT leaves from the browser.
+    script.in_game(2500, "SELECT").in_game(2600, "js0 button 1 1");
+    const ProgramRun run = this->run(script);
+    expect_left(run);
+    EXPECT_EQ(browser_rows(snapshot("down.png"))[2], " ->DEMO.SMS");
+    EXPECT_TRUE(menu_centred(snapshot("held.png"), 33, "DEMO")) << "the option menu, not the game";
+    EXPECT_FALSE(menu_centred(snapshot("game.png"), 43, "SELECT A ROM"));
+    EXPECT_TRUE(fs::exists(dir + "/data/demo.cfg")) << "the game was started";
+}
+
 }  // namespace
