@@ -59,39 +59,40 @@ TEST(OptionMenu, TogglesTurnAnyNonZeroOff) {
     EXPECT_EQ(option_toggle(-1), 0);
 }
 
-TEST(OptionMenu, RegionIndexAndItsText) {
+// The rows whose value is an index with a text: region/display and the FM chip.
+TEST(OptionMenu, IndexedRowsStepRoundAndShowTheirText) {
     const struct {
-        int index, step, after;
+        const char* row;
+        int (*step)(int, int);
+        const char* (*text)(int);
+        int value, step_by, after;
         const char* text_after;
     } cases[] = {
-        {3, B, 0, "JAP/NTSC"}, {0, A, 3, "EURO/PAL"}, {0, B, 1, "JAP/PAL"},
-        {1, B, 2, "USA/NTSC"}, {2, B, 3, "EURO/PAL"}, {2, A, 1, "JAP/PAL"},
+        {"region", option_region_step, option_region_text, 3, B, 0, "JAP/NTSC"},
+        {"region", option_region_step, option_region_text, 0, A, 3, "EURO/PAL"},
+        {"region", option_region_step, option_region_text, 0, B, 1, "JAP/PAL"},
+        {"region", option_region_step, option_region_text, 1, B, 2, "USA/NTSC"},
+        {"region", option_region_step, option_region_text, 2, A, 1, "JAP/PAL"},
+        {"fm", option_fm_step, option_fm_text, 0, B, 1, "CORE A"},
+        {"fm", option_fm_step, option_fm_text, 1, B, 2, "CORE B"},
+        {"fm", option_fm_step, option_fm_text, 2, B, 0, "DISABLED"},
+        {"fm", option_fm_step, option_fm_text, 0, A, 2, "CORE B"},
+        {"fm", option_fm_step, option_fm_text, 1, A, 0, "DISABLED"},
     };
     for (const auto& c : cases) {
-        const int after = option_region_step(c.index, c.step);
-        EXPECT_EQ(after, c.after) << c.index << " " << c.step;
-        EXPECT_STREQ(option_region_text(after), c.text_after);
+        SCOPED_TRACE(std::string(c.row) + " " + std::to_string(c.value) + " " + std::to_string(c.step_by));
+        const int after = c.step(c.value, c.step_by);
+        EXPECT_EQ(after, c.after);
+        EXPECT_STREQ(c.text(after), c.text_after);
     }
     EXPECT_STREQ(option_region_text(5), "EURO/PAL") << "any value above 2";
+    EXPECT_STREQ(option_fm_text(9), "CORE B") << "anything else";
 }
 
-TEST(OptionMenu, SampleRateAndFmChip) {
+TEST(OptionMenu, SampleRateSwitchesBetweenTheTwo) {
     EXPECT_EQ(option_rate_step(22050), 44100);
     EXPECT_EQ(option_rate_step(44100), 22050);
     EXPECT_EQ(option_rate_step(32000), 22050);
-    const struct {
-        int fm, step, after;
-        const char* text_after;
-    } cases[] = {
-        {0, B, 1, "CORE A"}, {1, B, 2, "CORE B"}, {2, B, 0, "DISABLED"},
-        {0, A, 2, "CORE B"}, {2, A, 1, "CORE A"}, {1, A, 0, "DISABLED"},
-    };
-    for (const auto& c : cases) {
-        const int after = option_fm_step(c.fm, c.step);
-        EXPECT_EQ(after, c.after) << c.fm << " " << c.step;
-        EXPECT_STREQ(option_fm_text(after), c.text_after);
-    }
-    EXPECT_STREQ(option_fm_text(9), "CORE B") << "anything else";
 }
 
 TEST(OptionMenu, CursorRowsUpAndDown) {
