@@ -23,6 +23,8 @@ static const ButtonName button_names[] = {
 
 struct HostInput {
     uint32_t script = 0, api = 0, keys = 0;
+    uint32_t taps = 0;   // pressed in the window, kept until a read has shown them
+    uint32_t shown = 0;  // the taps shown since the last read of the directions
     uint64_t polls = 0;
     bool closing = false;
     uint64_t close_polls = 0;
@@ -50,12 +52,15 @@ static uint32_t quit_keys() {
 
 uint32_t input_held_locked() {
     if (host_input.closing) return quit_keys();
-    return host_input.script | host_input.api | host_input.keys;
+    return host_input.script | host_input.api | host_input.keys | host_input.taps;
 }
 
 void input_set_script_locked(uint32_t held) { host_input.script = held; }
 void input_set_api_locked(uint32_t held) { host_input.api = held; }
-void input_set_keys_locked(uint32_t held) { host_input.keys = held; }
+void input_set_keys_locked(uint32_t held, uint32_t pressed) {
+    host_input.keys = held;
+    host_input.taps |= pressed;
+}
 
 void input_close_window_locked() {
     if (host_input.closing) return;
@@ -69,6 +74,10 @@ uint64_t input_polls_locked() { return host_input.polls; }
 void input_poll_locked(HostLock& lock) {
     if (!host_on_main_thread()) return;
     host_input.polls++;
+    // A read of the buttons starts with the directions, then the other two
+    // registers: a tap stays for the whole of the first read that shows it.
+    host_input.taps &= ~host_input.shown;
+    host_input.shown = host_input.taps;
     sound_poll_locked(lock);
     // A program that keeps running after the window closed is ended.
     if (host_input.closing && !clock_is_virtual() && clock_real_ns() - host_input.close_real_ns > QUIT_GRACE_REAL_NS)

@@ -135,7 +135,9 @@ void input_reset_locked();
 uint32_t input_held_locked();  // HwButtons bits
 void input_set_script_locked(uint32_t held);
 void input_set_api_locked(uint32_t held);
-void input_set_keys_locked(uint32_t held);
+// The window's keys and controllers: held now, and pressed since the last
+// call (shown until the program has read the buttons once, even if let go).
+void input_set_keys_locked(uint32_t held, uint32_t pressed);
 void input_close_window_locked();  // acts as the quit keys
 uint64_t input_polls_locked();
 void input_poll_locked(HostLock& lock);  // a read of the direction register
@@ -161,6 +163,10 @@ long joystick_read_locked(int queue, void* buffer, size_t count);
 int joystick_ioctl_locked(int queue, unsigned long request, void* argument);
 
 // ---- presenters ----
+struct HostRect {
+    int x, y, w, h;
+};
+HostRect window_picture_rect(int width, int height);  // where the LCD goes in a window this size
 bool window_open();  // main thread
 void window_present(const uint32_t* lcd);
 void window_pump();  // events: keys, controllers, close

@@ -81,6 +81,7 @@ static void host_units_reset_locked() {
     script_clear_locked();
     wav_open(host_config.wav_path);
     if (host_config.mode == HostMode::window && !window_open()) host_config.mode = HostMode::headless;
+    if (host_config.mode == HostMode::headless) window_close();
     if (host_config.mode == HostMode::window) audio_out_start();
     clock_reset_locked(host_config.mode == HostMode::headless);
     std::string error;

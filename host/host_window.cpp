@@ -4,8 +4,13 @@
 // Keys: arrows (or keypad 8 4 6 2) the directions, keypad 7 9 1 3 the
 // diagonal contacts, Return START, Space SELECT, A B X Y L R the buttons of
 // those names, + and - the volume keys, C (or keypad 5) the stick click,
-// Escape as closing the window.
+// Escape as closing the window, F11 or Alt+Enter full screen on and off.
+//
+// A press reaches the program even when the key is let go again before the
+// program next reads the buttons (a quick tap often lasts less than a frame).
 #include <SDL.h>
+
+#include <algorithm>
 
 #include "host/host_internal.h"
 
@@ -49,6 +54,7 @@ struct HostWindow {
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
     std::vector<SDL_GameController*> controllers;
+    bool key_down[SDL_NUM_SCANCODES] = {};  // as the key events left them
 };
 static HostWindow host_window;
 
@@ -71,69 +77,137 @@ bool window_open() {
         window_close();
         return false;
     }
-    SDL_RenderSetLogicalSize(host_window.renderer, HOST_LCD_W, HOST_LCD_H);
-    SDL_RenderSetIntegerScale(host_window.renderer, SDL_TRUE);
     return true;
 }
 
 bool window_is_open() { return host_window.window != nullptr; }
 
+// The largest picture of the LCD's 4:3 shape that fits the window: a whole
+// multiple of 320 x 240 whenever one fits, so that every LCD pixel is the
+// same square of window pixels, else scaled down to fit; centred.
+HostRect window_picture_rect(int width, int height) {
+    const int whole = std::min(width / HOST_LCD_W, height / HOST_LCD_H);
+    int w = whole * HOST_LCD_W, h = whole * HOST_LCD_H;
+    if (whole == 0) {
+        w = std::min(width, height * HOST_LCD_W / HOST_LCD_H);
+        h = w * HOST_LCD_H / HOST_LCD_W;
+    }
+    return {(width - w) / 2, (height - h) / 2, w, h};
+}
+
 void window_present(const uint32_t* lcd) {
     if (host_window.texture == nullptr) return;
+    int width = 0, height = 0;
+    SDL_GetRendererOutputSize(host_window.renderer, &width, &height);
+    const HostRect rect = window_picture_rect(width, height);
+    const SDL_Rect picture = {rect.x, rect.y, rect.w, rect.h};
     SDL_UpdateTexture(host_window.texture, nullptr, lcd, HOST_LCD_W * 4);
     SDL_SetRenderDrawColor(host_window.renderer, 0, 0, 0, 255);
     SDL_RenderClear(host_window.renderer);
-    SDL_RenderCopy(host_window.renderer, host_window.texture, nullptr, nullptr);
+    SDL_RenderCopy(host_window.renderer, host_window.texture, nullptr, &picture);
     SDL_RenderPresent(host_window.renderer);
+}
+
+static uint32_t key_buttons(SDL_Scancode scancode) {
+    uint32_t buttons = 0;
+    for (const KeyButton& key : key_map)
+        if (key.key == scancode) buttons |= input_button_mask(key.button);
+    return buttons;
+}
+
+static uint32_t pad_buttons(SDL_GameControllerButton pressed) {
+    uint32_t buttons = 0;
+    for (const PadButton& button : pad_map)
+        if (button.pad == pressed) buttons |= input_button_mask(button.button);
+    return buttons;
+}
+
+// The directions of the left stick and the volume keys of the triggers.
+static uint32_t axis_buttons(SDL_GameControllerAxis axis, int value) {
+    switch (axis) {
+    case SDL_CONTROLLER_AXIS_LEFTX:
+        return value < -STICK_THRESHOLD ? input_button_mask("LEFT") : value > STICK_THRESHOLD ? input_button_mask("RIGHT") : 0;
+    case SDL_CONTROLLER_AXIS_LEFTY:
+        return value < -STICK_THRESHOLD ? input_button_mask("UP") : value > STICK_THRESHOLD ? input_button_mask("DOWN") : 0;
+    case SDL_CONTROLLER_AXIS_TRIGGERLEFT: return value > STICK_THRESHOLD ? input_button_mask("VOLDOWN") : 0;
+    case SDL_CONTROLLER_AXIS_TRIGGERRIGHT: return value > STICK_THRESHOLD ? input_button_mask("VOLUP") : 0;
+    default: return 0;
+    }
 }
 
 static uint32_t held_from_devices() {
     uint32_t held = 0;
-    const Uint8* keys = SDL_GetKeyboardState(nullptr);
-    for (const KeyButton& key : key_map)
-        if (keys[key.key]) held |= input_button_mask(key.button);
+    for (int key = 0; key < SDL_NUM_SCANCODES; key++)
+        if (host_window.key_down[key]) held |= key_buttons(static_cast<SDL_Scancode>(key));
     for (SDL_GameController* pad : host_window.controllers) {
         for (const PadButton& button : pad_map)
             if (SDL_GameControllerGetButton(pad, button.pad)) held |= input_button_mask(button.button);
-        const int x = SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_LEFTX);
-        const int y = SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_LEFTY);
-        if (x < -STICK_THRESHOLD) held |= input_button_mask("LEFT");
-        if (x > STICK_THRESHOLD) held |= input_button_mask("RIGHT");
-        if (y < -STICK_THRESHOLD) held |= input_button_mask("UP");
-        if (y > STICK_THRESHOLD) held |= input_button_mask("DOWN");
-        if (SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_TRIGGERLEFT) > STICK_THRESHOLD)
-            held |= input_button_mask("VOLDOWN");
-        if (SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_TRIGGERRIGHT) > STICK_THRESHOLD)
-            held |= input_button_mask("VOLUP");
+        for (int axis = 0; axis < SDL_CONTROLLER_AXIS_MAX; axis++) {
+            const auto which = static_cast<SDL_GameControllerAxis>(axis);
+            held |= axis_buttons(which, SDL_GameControllerGetAxis(pad, which));
+        }
     }
     return held;
+}
+
+static void toggle_full_screen() {
+    const bool full = (SDL_GetWindowFlags(host_window.window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    SDL_SetWindowFullscreen(host_window.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+// A key event: true when it is one of the window's own keys, not a button.
+static bool window_key(const SDL_KeyboardEvent& key, bool* closed) {
+    const SDL_Scancode code = key.keysym.scancode;
+    const bool alt_enter = (code == SDL_SCANCODE_RETURN || code == SDL_SCANCODE_KP_ENTER) && (key.keysym.mod & KMOD_ALT);
+    if (code != SDL_SCANCODE_ESCAPE && code != SDL_SCANCODE_F11 && !alt_enter) return false;
+    if (key.type == SDL_KEYDOWN && code == SDL_SCANCODE_ESCAPE) *closed = true;
+    if (key.type == SDL_KEYDOWN && !key.repeat && code != SDL_SCANCODE_ESCAPE) toggle_full_screen();
+    return true;
+}
+
+static void controller_added(int index) {
+    if (SDL_GameController* pad = SDL_GameControllerOpen(index)) host_window.controllers.push_back(pad);
+}
+
+static void controller_removed(SDL_JoystickID id) {
+    for (size_t i = 0; i < host_window.controllers.size(); i++) {
+        SDL_Joystick* stick = SDL_GameControllerGetJoystick(host_window.controllers[i]);
+        if (SDL_JoystickInstanceID(stick) == id) {
+            SDL_GameControllerClose(host_window.controllers[i]);
+            host_window.controllers.erase(host_window.controllers.begin() + static_cast<long>(i));
+            return;
+        }
+    }
 }
 
 void window_pump() {
     if (host_window.window == nullptr) return;
     bool closed = false;
+    uint32_t pressed = 0;  // pressed since the last pump, held or not now
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
-        if (event.type == SDL_QUIT) closed = true;
-        if (event.type == SDL_KEYDOWN && event.key.keysym.scancode == SDL_SCANCODE_ESCAPE) closed = true;
-        if (event.type == SDL_CONTROLLERDEVICEADDED) {
-            if (SDL_GameController* pad = SDL_GameControllerOpen(event.cdevice.which))
-                host_window.controllers.push_back(pad);
-        }
-        if (event.type == SDL_CONTROLLERDEVICEREMOVED) {
-            for (size_t i = 0; i < host_window.controllers.size(); i++) {
-                SDL_Joystick* stick = SDL_GameControllerGetJoystick(host_window.controllers[i]);
-                if (SDL_JoystickInstanceID(stick) == event.cdevice.which) {
-                    SDL_GameControllerClose(host_window.controllers[i]);
-                    host_window.controllers.erase(host_window.controllers.begin() + static_cast<long>(i));
-                    break;
-                }
-            }
+        switch (event.type) {
+        case SDL_QUIT: closed = true; break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            if (window_key(event.key, &closed)) break;
+            host_window.key_down[event.key.keysym.scancode] = event.type == SDL_KEYDOWN;
+            if (event.type == SDL_KEYDOWN) pressed |= key_buttons(event.key.keysym.scancode);
+            break;
+        case SDL_CONTROLLERBUTTONDOWN:
+            pressed |= pad_buttons(static_cast<SDL_GameControllerButton>(event.cbutton.button));
+            break;
+        case SDL_CONTROLLERAXISMOTION:
+            pressed |= axis_buttons(static_cast<SDL_GameControllerAxis>(event.caxis.axis), event.caxis.value);
+            break;
+        case SDL_CONTROLLERDEVICEADDED: controller_added(event.cdevice.which); break;
+        case SDL_CONTROLLERDEVICEREMOVED: controller_removed(event.cdevice.which); break;
+        default: break;
         }
     }
     const uint32_t held = held_from_devices();
     HostLock lock(host_core().lock);
-    input_set_keys_locked(held);
+    input_set_keys_locked(held, pressed);
     if (closed) input_close_window_locked();
 }
 
