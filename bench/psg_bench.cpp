@@ -1,5 +1,7 @@
-// PSG samples per second: three tones and white noise, rendered as the audio
-// step does (a few samples at the end of every scanline) and as whole frames.
+// PSG samples per second: three tones and white noise, rendered a few samples
+// at the end of every scanline (as for a game that writes the chip on every
+// line) and as whole frames (the audio step renders the stretches between
+// writes).
 #include <benchmark/benchmark.h>
 
 #include <vector>

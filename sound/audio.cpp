@@ -17,6 +17,15 @@ static int fm_on = 0;
 // The register file as the program starts: what a new game's FM chip holds.
 static const FmRegisterFile fm_power_on_state = {};
 
+// PSG samples are rendered only when something is about to change what the
+// chip plays (a write, the stereo byte, a reset) and when the frame ends;
+// until then the lines only move the position they are due up to
+// (audio.samples_done). The chip's samples do not depend on how a stretch is
+// split into calls, so the streams hold what rendering every line's share at
+// its end gives, and a write still takes effect at its place in the frame.
+// psg_done is where the PSG streams are rendered up to.
+static int psg_done = 0;
+
 static void free_streams() {
     for (int16_t*& stream : audio.streams) {
         std::free(stream);
@@ -50,6 +59,7 @@ int audio_init() {
     std::free(audio.line_sample_pos);
     audio.line_sample_pos = nullptr;
     audio.samples_done = 0;
+    psg_done = 0;
     audio.lines_per_frame = machine.display == DISPLAY_NTSC ? 262 : 313;
     audio.line_sample_pos = (int*)std::malloc(sizeof(int) * audio.lines_per_frame);
     if (!audio.line_sample_pos) return 0;
@@ -73,8 +83,18 @@ int audio_init() {
     return 1;
 }
 
+// Renders the PSG samples due so far in this frame.
+static void psg_catch_up() {
+    const int count = audio.samples_done - psg_done;
+    if (count < 1 || !streams_ready()) return;
+    int16_t* psg_pair[2] = {audio.streams[0] + psg_done, audio.streams[1] + psg_done};
+    psg_render(0, psg_pair, count);
+    psg_done = audio.samples_done;
+}
+
 void audio_reset() {
     if (!audio.enabled) return;
+    psg_catch_up();
     psg_reset(0);
     fm_reset();
 }
@@ -86,27 +106,31 @@ void audio_shutdown() {
     fm_stop();
 }
 
-static void render(int from, int count) {
-    if (count < 1) return;
-    int16_t* psg_pair[2] = {audio.streams[0] + from, audio.streams[1] + from};
-    psg_render(0, psg_pair, count);
-    if (fm_on) {
-        int16_t* fm_pair[2] = {audio.streams[2] + from, audio.streams[3] + from};
-        fm_render(fm_pair, count);
-    }
+static void render_fm(int from, int count) {
+    if (count < 1 || !fm_on) return;
+    int16_t* fm_pair[2] = {audio.streams[2] + from, audio.streams[3] + from};
+    fm_render(fm_pair, count);
 }
 
 void audio_step_line(int line) {
     if (!audio.enabled || !streams_ready()) return;
     if (line < 0 || line >= audio.lines_per_frame) return;
-    int p = audio.samples_done;
+    const int p = audio.samples_done;
     if (line == audio.lines_per_frame - 1) {
         // The last line completes the frame whatever the table says.
-        render(p, audio.samples_per_frame - p);
-        audio.samples_done = 0;
+        render_fm(p, audio.samples_per_frame - p);
+        audio.samples_done = audio.samples_per_frame;
+        psg_catch_up();
+        audio.samples_done = psg_done = 0;
     } else {
-        int end = std::min(audio.line_sample_pos[line], audio.samples_per_frame);
-        render(p, end - p);
+        const int end = std::min(audio.line_sample_pos[line], audio.samples_per_frame);
+        render_fm(p, end - p);
+        if (end < p) {
+            // Lines out of order move the position back: what was due
+            // before is rendered first, and the next line renders from here.
+            psg_catch_up();
+            psg_done = end;
+        }
         audio.samples_done = end;
     }
 }
@@ -140,11 +164,15 @@ void audio_mix_stereo(int16_t* out, int count) {
 }
 
 void psg_port_write(int value) {
-    if (audio.enabled) psg_write(0, value);
+    if (!audio.enabled) return;
+    psg_catch_up();
+    psg_write(0, value);
 }
 
 void psg_stereo_port_write(int value) {
-    if (audio.enabled) psg_set_stereo(0, value);
+    if (!audio.enabled) return;
+    psg_catch_up();
+    psg_set_stereo(0, value);
 }
 
 void fm_port_write(int is_data, int value) {

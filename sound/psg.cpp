@@ -1,15 +1,8 @@
 #include "sound/psg.h"
 
-#include <bit>
 #include <cstring>
 
 PsgChip psg_chip;
-
-// Amplitude per attenuation step (0 loudest, 15 silent).
-static const int16_t volume_tables[2][16] = {
-    {892, 892, 892, 760, 623, 497, 404, 323, 257, 198, 159, 123, 96, 75, 60, 0},
-    {892, 774, 669, 575, 492, 417, 351, 292, 239, 192, 150, 113, 80, 50, 24, 0},
-};
 
 // What init and reset share: registers, latch, noise, counters and edges.
 static void reset_channels(PsgChip& c) {
@@ -82,87 +75,6 @@ void psg_write(int chip, int value) {
 void psg_set_stereo(int chip, int value) {
     if (chip != 0) return;
     psg_chip.stereo = value;
-}
-
-void psg_render(int chip, int16_t* const pair[2], int count) {
-    if (chip != 0 || count < 1) return;
-    // The context is worked on in a local copy so that the stores into the
-    // streams cannot alias it; it is written back once at the end.
-    PsgChip c = psg_chip;
-    const int16_t* amp = volume_tables[c.volume_table];
-    int16_t* left = pair[0];
-    int16_t* right = pair[1];
-
-    for (int i = 0; i < count; i++) {
-        for (int j = 0; j < 3; j++) {
-            int v = amp[c.regs[2 * j + 1]] * ((c.channel_mask >> j) & 1);
-            if (c.intermediate_pos[j] == PSG_NO_EDGE)
-                c.output[j] = (int16_t)(c.polarity[j] * v);
-            else
-                c.output[j] = (int16_t)((v * c.intermediate_pos[j]) / 65536);
-        }
-        c.output[3] = (int16_t)((c.noise_shift & 1) * amp[c.regs[7]] * ((c.channel_mask >> 3) & 1));
-        if (c.noise_boost) c.output[3] = (int16_t)(c.output[3] * 2);
-
-        int l = 0, r = 0;
-        for (int j = 0; j < 4; j++) {
-            l += c.output[j] * ((c.stereo >> (j + 4)) & 1);
-            r += c.output[j] * ((c.stereo >> j) & 1);
-        }
-        left[i] = (int16_t)l;
-        right[i] = (int16_t)r;
-
-        // Whole PSG clocks of this sample; the fraction carries over.
-        float t = c.clock_frac + c.clocks_per_sample;
-        int n = (int)t;
-        c.clocks_this_sample = n;
-        c.clock_frac = t - (float)n;
-
-        for (int j = 0; j < 3; j++)
-            c.counters[j] = (int16_t)(c.counters[j] - n);
-        if (c.noise_period == 128)
-            c.counters[3] = c.counters[2];
-        else
-            c.counters[3] = (int16_t)(c.counters[3] - n);
-
-        // a and b weigh the part of the sample before and after the edge.
-        float a = (float)n - c.clock_frac;
-        float b = (float)n + c.clock_frac;
-        for (int j = 0; j < 3; j++) {
-            if (c.counters[j] > 0) {
-                c.intermediate_pos[j] = PSG_NO_EDGE;
-                continue;
-            }
-            int period = c.regs[2 * j];
-            if (period <= 6) {
-                // Too high to toggle: the channel holds a constant positive level.
-                c.polarity[j] = 1;
-                c.intermediate_pos[j] = PSG_NO_EDGE;
-            } else {
-                float reciprocal = 1.0f / b;
-                c.intermediate_pos[j] = (int)((a + (float)(2 * c.counters[j])) *
-                                              (float)c.polarity[j] * reciprocal * 65536.0f);
-                c.polarity[j] = (int8_t)-c.polarity[j];
-            }
-            c.counters[j] = (int16_t)(c.counters[j] + period * (n / period + 1));
-        }
-
-        if (c.counters[3] <= 0) {
-            c.polarity[3] = (int8_t)-c.polarity[3];
-            // Following tone 2, the counter is overwritten at the next sample.
-            if (c.noise_period != 128)
-                c.counters[3] =
-                    (int16_t)(c.counters[3] + c.noise_period * (n / c.noise_period + 1));
-            // The shift register steps on every second expiry.
-            if (c.polarity[3] == 1) {
-                int input = (c.regs[6] & 4)
-                                ? std::popcount((unsigned)(c.noise_shift & c.noise_feedback)) & 1
-                                : c.noise_shift & 1;
-                c.noise_shift = (uint16_t)((input << 15) | (c.noise_shift >> 1));
-            }
-        }
-    }
-    psg_chip = c;
 }
 
 void* psg_context(int chip) {

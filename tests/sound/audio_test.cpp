@@ -358,4 +358,69 @@ TEST_F(Audio, PsgSamplesPlayThroughTheMixer) {
     EXPECT_GT(negative, 500);
 }
 
+// The PSG's samples are rendered only when a write or a reset is about to
+// change the chip, or the frame ends. Against a PSG of its own that renders
+// every line's share at the line's end: writes, stereo bytes and resets at
+// random lines, every rate's line table, and lines run out of order once.
+TEST_F(Audio, PsgStreamsAreThoseOfRenderingEveryLineAtItsEnd) {
+    unsigned seed = 7;
+    auto next = [&seed](unsigned n) {
+        seed = seed * 1103515245u + 12345u;
+        return (int)((seed >> 16) % n);
+    };
+    for (int rate : {8000, 22050, 44100, 48000}) {
+        SCOPED_TRACE(rate);
+        ASSERT_EQ(start_game(rate, 60, DISPLAY_NTSC, FM_OFF, FM_OFF), 1);
+        const int spf = audio.samples_per_frame, lines = audio.lines_per_frame;
+        PsgChip reference = psg_chip;
+        std::vector<int16_t> left(spf), right(spf);
+        int done = 0;
+        // Runs f on the reference chip in place of the live one.
+        auto on_reference = [&](auto f) {
+            const PsgChip live = psg_chip;
+            psg_chip = reference;
+            f();
+            reference = psg_chip;
+            psg_chip = live;
+        };
+        auto reference_render = [&](int from, int count) {
+            if (count < 1) return;
+            int16_t* pair[2] = {left.data() + from, right.data() + from};
+            on_reference([&] { psg_render(0, pair, count); });
+        };
+        for (int frame = 0; frame < 6; frame++) {
+            std::vector<int> order(lines);
+            for (int line = 0; line < lines; line++) order[line] = line;
+            if (frame == 4) std::swap(order[100], order[40]);
+            for (int line : order) {
+                const int change = next(40);
+                if (change < 6) {
+                    const int value = next(256);
+                    psg_port_write(value);
+                    on_reference([&] { psg_write(0, value); });
+                } else if (change == 6) {
+                    const int value = next(256);
+                    psg_stereo_port_write(value);
+                    on_reference([&] { psg_set_stereo(0, value); });
+                } else if (change == 7 && next(10) == 0) {
+                    audio_reset();
+                    on_reference([&] { psg_reset(0); });
+                }
+                audio_step_line(line);
+                if (line == lines - 1) {
+                    reference_render(done, spf - done);
+                    done = 0;
+                } else {
+                    const int end = std::min(audio.line_sample_pos[line], spf);
+                    reference_render(done, end - done);
+                    done = end;
+                }
+            }
+            ASSERT_EQ(0, std::memcmp(audio.streams[0], left.data(), sizeof(int16_t) * spf)) << frame;
+            ASSERT_EQ(0, std::memcmp(audio.streams[1], right.data(), sizeof(int16_t) * spf)) << frame;
+            ASSERT_EQ(0, std::memcmp(&psg_chip, &reference, sizeof reference)) << frame;
+        }
+    }
+}
+
 } // namespace
