@@ -79,7 +79,9 @@ void clock_poll_locked() {
 void clock_advance_locked(uint64_t ns) {
     if (!host_clock.virtual_time || ns == 0) return;
     host_clock.now_ns += ns;
-    host_core().wake.notify_all();  // a sync may wait for this moment
+    // A sync may wait for this moment; busy reads move the clock a microsecond
+    // at a time, so the waiter is woken only once its moment has come.
+    if (host_clock.now_ns >= host_core().clock_wake_ns) host_core().wake.notify_all();
     clock_fire_locked();
     if (host_config.speed > 0) {
         HostCore& core = host_core();

@@ -35,6 +35,7 @@ struct HostCore {
     uint64_t sleep_until_real_ns = 0;            // throttle, slept once the lock is released
     bool exit_requested = false;                 // the window was closed and the program lingers
     bool present_due = false;                    // a flip composed a new LCD for the window
+    uint64_t clock_wake_ns = UINT64_MAX;         // a thread waits for the virtual clock to reach this
     std::vector<std::string> commands;           // system and execl, recorded and never run
 };
 HostCore& host_core();
@@ -56,7 +57,10 @@ struct HostConfig {
     bool verbose = false;     // also report what the PC leaves undone
 };
 extern HostConfig host_config;
-void config_read_environment();
+// The settings from the environment: false, with the message that names the
+// variable, when one is not valid.
+bool config_from_environment(HostConfig* out, std::string* error);
+void config_read_environment();  // ends the run with status 2 on a bad value
 
 // ---- clock (host_clock.cpp) ----
 void clock_reset_locked(bool virtual_time);

@@ -149,7 +149,7 @@ public:
         const bool leave = main_thread && core.exit_requested;
         lock.unlock();
         for (const HostSnapshotJob& job : jobs) snapshot_write_png(job.path, job.pixels.data());
-        const uint64_t now = clock_real_ns();
+        const uint64_t now = sleep_until != 0 ? clock_real_ns() : 0;  // a throttle is rare: no clock read
         if (sleep_until > now) {
             const uint64_t ns = sleep_until - now;
             timespec pause{static_cast<time_t>(ns / 1000000000ull), static_cast<long>(ns % 1000000000ull)};
