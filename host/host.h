@@ -20,6 +20,10 @@ const HwPlatform* host_platform();
 // settings read again from the environment (TOLVERN_HOST_*).
 void host_reset();
 
+// The TOLVERN_HOST_* settings as host_reset reads them: false, with the
+// message host_reset would stop the run with, when one is not valid.
+bool host_environment_valid(std::string* error);
+
 // Time since power-on, in nanoseconds of the host's clock.
 uint64_t host_clock_ns();
 // Moves the virtual clock on, as if the program had waited.
@@ -64,6 +68,9 @@ void host_joystick_axis(int index, int number, int value);
 enum class HostDspMode { normal, absent, no_wait };
 void host_dsp_mode(HostDspMode mode);
 void host_dsp_grant_rate(int rate);  // the rate SNDCTL_DSP_SPEED grants; 0: the one asked
+// Off: after an open, flips do not wait for the sound thread's first call
+// (for callers that emulate frames without looking at the ring).
+void host_dsp_start_wait(bool wait);
 struct HostDspState {
     bool open;
     int rate, bits, channels, fragment;

@@ -62,6 +62,7 @@ struct HostDsp {
     // sound thread shows life, so that the thread's first step always comes
     // before the main loop's first look at the ring.
     bool awaiting_start = false;
+    bool start_wait = true;  // off for callers that emulate their frames without the ring
     int start_flips = 0;
     uint64_t other_calls_at_open = 0;
 };
@@ -88,7 +89,7 @@ int sound_open_locked() {
     host_dsp.fragment = 0;
     host_dsp.stream_running = false;
     host_dsp.pace = HostPace{};
-    host_dsp.awaiting_start = clock_is_virtual();
+    host_dsp.awaiting_start = clock_is_virtual() && host_dsp.start_wait;
     host_dsp.start_flips = 0;
     host_dsp.other_calls_at_open = host_core().other_calls;
     return 0;
@@ -169,9 +170,11 @@ struct IdleWatch {
 static void sync_virtual_locked(HostLock& lock) {
     if (!host_on_main_thread()) {
         IdleWatch watch{host_core().main_calls, main_cpu_ns(), clock_real_ns()};
+        host_core().clock_wake_ns = host_dsp.stream_end_ns;
         while (host_dsp.open && clock_now_locked() < host_dsp.stream_end_ns &&
                input_polls_locked() <= host_dsp.polls_at_write && !watch.idle())
             host_core().wake.wait_for(lock, std::chrono::milliseconds(2));
+        host_core().clock_wake_ns = UINT64_MAX;
     }
     clock_advance_to_locked(host_dsp.stream_end_ns);
 }
@@ -303,6 +306,11 @@ void sound_finish_locked() {
 void host_dsp_mode(HostDspMode mode) {
     HostLock lock(host_core().lock);
     host_dsp.mode = mode;
+}
+
+void host_dsp_start_wait(bool wait) {
+    HostLock lock(host_core().lock);
+    host_dsp.start_wait = wait;
 }
 
 void host_dsp_grant_rate(int rate) {

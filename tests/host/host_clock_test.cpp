@@ -109,6 +109,16 @@ TEST_F(ClockDeathTest, RunEndsAtTheTimeLimitWithStatusAndMessage) {
         ::testing::ExitedWithCode(124), "time limit");
 }
 
+TEST_F(Clock, SettingsCanBeCheckedWithoutEndingTheRun) {
+    std::string error;
+    setenv("TOLVERN_HOST_BATTERY", "700", 1);
+    EXPECT_TRUE(host_environment_valid(&error)) << error;
+    setenv("TOLVERN_HOST_BATTERY", "7.5", 1);
+    EXPECT_FALSE(host_environment_valid(&error));
+    EXPECT_EQ(error, "TOLVERN_HOST_BATTERY=\"7.5\": expected a whole number 0 to 65535");
+    unsetenv("TOLVERN_HOST_BATTERY");
+}
+
 TEST_F(ClockDeathTest, BadSettingsStopTheRunWithTheirName) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     struct Case {
