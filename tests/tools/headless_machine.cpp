@@ -63,6 +63,7 @@ int headless_start(const char* path, const HeadlessGame& game) {
     settings.sound_rate = game.sample_rate;
     settings.fm_chip = game.fm_chip;
     if (!rom_load(path)) return 0;
+    if (game.mapper >= 0) cart.mapper = game.mapper;
 
     machine.display = uint8_t(settings.pal);
     audio.fps = settings.pal ? 50 : 60;

@@ -14,6 +14,7 @@ struct HeadlessGame {
     float z80_speed = 1.0f;
     int sample_rate = 44100;
     int fm_chip = 0;          // FM_OFF, FM_CORE_A or FM_CORE_B
+    int mapper = -1;          // MAPPER_* forced after loading (as the Codemasters option does); -1 the loader's
 };
 
 // The palette as last uploaded, red, green, blue per entry.

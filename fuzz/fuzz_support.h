@@ -1,0 +1,20 @@
+// What every harness shares: a start folder of its own, files written from
+// an input, and the tests' cartridges.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// Once per process: a fresh start folder with "data", "saves" and
+// "marquees" in the temporary folder, made the current folder (the program
+// names its files relative to it) and removed again at exit.
+void fuzz_enter_start_folder();
+// Writes the bytes to `path`, replacing what was there.
+void fuzz_write_file(const char* path, const uint8_t* data, size_t size);
+void fuzz_remove_file(const char* path);
+// The path of one of the tests' cartridges ("demo", "mapper", ...).
+std::string fuzz_testrom(const char* name);
+// Stops the harness with a message: the harness itself is wrong, not the
+// program it drives.
+[[noreturn]] void fuzz_harness_fault(const char* what);
