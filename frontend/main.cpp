@@ -32,8 +32,11 @@ static void print_banner() {
     std::printf("Tolvern %s\n", TOLVERN_VERSION);
     std::puts("Master System and Game Gear emulation for the handheld");
     std::puts("One emulated frame for every frame of sound played");
-    std::puts("Usage: tolvern [IMAGE [--sndrate HZ] [--speed MHZ] [--fullscreen] [--jp] [--fm 0|1|2] [--codies] "
-              "[--tweak]]");
+    std::puts("Tone, noise and FM sound; ten save-state slots per game");
+}
+
+static bool asks_for_help(int argc, char** argv) {
+    return argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0);
 }
 
 static void probe_touchscreen() {
@@ -95,8 +98,12 @@ static bool enter_rom_dir() {
     if (!read_rom_dir_token(dir)) std::strcpy(dir, ROM_DIR_FALLBACK);
     // A directory that cannot be entered gives "roms"; without that the
     // browser lists the start directory.
-    if (chdir(dir) != 0 && chdir(ROM_DIR_FALLBACK) != 0)
-        std::fprintf(stderr, "tolvern: neither %s nor %s can be entered\n", dir, ROM_DIR_FALLBACK);
+    if (chdir(dir) != 0 && chdir(ROM_DIR_FALLBACK) != 0) {
+        if (std::strcmp(dir, ROM_DIR_FALLBACK) == 0)
+            std::fprintf(stderr, "tolvern: the ROM directory %s cannot be entered: %s\n", dir, std::strerror(errno));
+        else
+            std::fprintf(stderr, "tolvern: neither %s nor %s can be entered\n", dir, ROM_DIR_FALLBACK);
+    }
     if (getcwd(rom_dir, sizeof rom_dir) == nullptr) {
         std::fprintf(stderr, "tolvern: the ROM directory's path does not fit %d characters\n",
                      FRONT_PATH_BYTES - 1);
@@ -108,10 +115,18 @@ static bool enter_rom_dir() {
 // Why rom_load refused the image.
 static void report_not_loaded(const char* path) {
     struct stat info;
-    if (stat(path, &info) != 0) {
+    if (stat(path, &info) != 0 && path[0] == '-') {
+        std::fprintf(stderr, "tolvern: %s is no image: the image comes first, the options after it\n%s\n", path,
+                     OPTIONS_USAGE);
+    } else if (stat(path, &info) != 0) {
         std::fprintf(stderr, "tolvern: cannot read %s: %s\n", path, std::strerror(errno));
     } else if (!S_ISREG(info.st_mode)) {
         std::fprintf(stderr, "tolvern: %s is not a file\n", path);
+    } else if (rom_file_is_zip(path)) {
+        std::fprintf(stderr,
+                     "tolvern: the zip archive %s holds no cartridge image: only its first member is read, and it "
+                     "must be an image of 16 KB to 4 MB\n",
+                     path);
     } else {
         std::fprintf(stderr,
                      "tolvern: %s (%lld bytes) is not a cartridge image: an image has 16 KB to 4 MB, or is the "
@@ -122,6 +137,10 @@ static void report_not_loaded(const char* path) {
 
 int main(int argc, char** argv) {
     print_banner();
+    if (asks_for_help(argc, argv)) {
+        std::puts(OPTIONS_USAGE);
+        return 0;
+    }
     hw_init(1000, 8, 44100, 16, 1, 60, 1);
     probe_touchscreen();
     probe_notweak();
@@ -130,7 +149,8 @@ int main(int argc, char** argv) {
 
     const bool direct = argc >= 2;
     if (direct) {
-        settings_from_command_line(argc, argv);
+        // Lenient as on the handheld: the game starts whatever was not understood.
+        if (!settings_from_command_line(argc, argv)) std::fprintf(stderr, "%s\n", OPTIONS_USAGE);
         settings_default_keys(settings.players);
         if (std::strlen(argv[1]) >= sizeof rom_path) {
             std::fprintf(stderr, "tolvern: the image's path is longer than %zu characters\n", sizeof rom_path - 1);

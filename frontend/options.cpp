@@ -3,10 +3,12 @@
 #include <strings.h>
 
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 
 #include "frontend/run_state.h"
 #include "frontend/settings.h"
+#include "machine/machine.h"
 
 const uint32_t pal_export_crcs[PAL_EXPORT_CRC_COUNT] = {
     0x0047b615, 0x013e058b, 0x07c5b540, 0x0f8287ec, 0x1575581d, 0x1b10a951, 0x1cbb7bf1, 0x2243f13d,
@@ -37,30 +39,97 @@ static int option_number(const char* text) {
     return static_cast<int>(value);
 }
 
-void parse_options(int argc, char** argv) {
-    for (int i = 2; i < argc; i++) {
-        const char* option = argv[i];
-        const bool has_value = i + 1 < argc;
-        if (strcasecmp(option, "--sndrate") == 0) {
-            // The number is read but not skipped: it is looked at as an option next.
-            if (has_value) settings.sound_rate = option_number(argv[i + 1]);
-        } else if (strcasecmp(option, "--speed") == 0) {
-            if (has_value) settings.cpu_mhz = option_number(argv[++i]);
-        } else if (strcasecmp(option, "--fullscreen") == 0) {
-            settings.fullscreen = 1;
-        } else if (strcasecmp(option, "--jp") == 0) {
-            settings.export_region = 0;
-        } else if (strcasecmp(option, "--fm") == 0) {
-            if (has_value) settings.fm_chip = option_number(argv[++i]);
-        } else if (strcasecmp(option, "--codies") == 0) {
-            settings.codemasters = 1;
-        } else if (strcasecmp(option, "--tweak") == 0) {
-            ram_tweak_enabled = 1;
-        }
-    }
+static bool whole_number(const char* text) {
+    char* end = nullptr;
+    std::strtol(text, &end, 10);
+    return end != text && *end == '\0';
 }
 
-void settings_from_command_line(int argc, char** argv) {
+struct NumberOption {
+    const char* name;
+    int32_t Settings::*field;
+    bool skips_value;  // false: the number is looked at as an option next
+    int low, high;     // the range, as the settings files keep it
+    const char* unit;
+};
+static const NumberOption number_options[] = {
+    {"--sndrate", &Settings::sound_rate, false, SETTINGS_RATE_MIN, SETTINGS_RATE_MAX, " Hz"},
+    {"--speed", &Settings::cpu_mhz, true, SETTINGS_MHZ_MIN, SETTINGS_MHZ_MAX, " MHz"},
+    {"--fm", &Settings::fm_chip, true, FM_OFF, FM_CORE_B, ""},
+};
+
+struct FlagOption {
+    const char* name;
+    int32_t Settings::*field;
+    int32_t value;
+};
+static const FlagOption flag_options[] = {
+    {"--fullscreen", &Settings::fullscreen, 1},
+    {"--jp", &Settings::export_region, 0},
+    {"--codies", &Settings::codemasters, 1},
+};
+
+// The value goes through the settings files' ranges; a value replaced, or
+// text that is no number, is said in one line. False when not a number.
+static bool set_number(const NumberOption& option, const char* text) {
+    const int32_t value = option_number(text);
+    Settings ranged = settings;
+    ranged.*option.field = value;
+    settings_bring_into_range(&ranged);
+    const int32_t used = ranged.*option.field;
+    settings.*option.field = used;
+    if (!whole_number(text)) {
+        std::fprintf(stderr, "tolvern: %s %s: not a number; %d%s is used\n", option.name, text, used, option.unit);
+        return false;
+    }
+    if (used != value)
+        std::fprintf(stderr, "tolvern: %s %s: outside %d to %d%s; %d%s is used instead\n", option.name, text,
+                     option.low, option.high, option.unit, used, option.unit);
+    return true;
+}
+
+int parse_options(int argc, char** argv) {
+    bool understood = true;
+    int rate_number_at = -1;  // "--sndrate"'s number, looked at as an option in its turn
+    for (int i = 2; i < argc; i++) {
+        const char* word = argv[i];
+        const bool has_value = i + 1 < argc;
+        bool known = false;
+        for (const NumberOption& option : number_options) {
+            if (strcasecmp(word, option.name) != 0) continue;
+            known = true;
+            if (!has_value) {
+                std::fprintf(stderr, "tolvern: %s: a value must follow; ignored\n", word);
+                understood = false;
+            } else {
+                understood = set_number(option, argv[i + 1]) && understood;
+                if (option.skips_value) i++;
+                else rate_number_at = i + 1;
+            }
+        }
+        for (const FlagOption& flag : flag_options) {
+            if (strcasecmp(word, flag.name) != 0) continue;
+            known = true;
+            settings.*flag.field = flag.value;
+        }
+        if (strcasecmp(word, "--tweak") == 0) {
+            known = true;
+            ram_tweak_enabled = 1;
+        }
+        if (!known && i != rate_number_at) {
+            // An unknown option's value goes with it, in the same line.
+            if (word[0] == '-' && has_value && argv[i + 1][0] != '-') {
+                std::fprintf(stderr, "tolvern: %s %s: not an option; ignored\n", word, argv[++i]);
+            } else {
+                std::fprintf(stderr, "tolvern: %s: not an option; ignored\n", word);
+            }
+            understood = false;
+        }
+    }
+    return understood ? 1 : 0;
+}
+
+int settings_from_command_line(int argc, char** argv) {
     settings_defaults();
-    parse_options(argc, argv);
+    return parse_options(argc, argv);
 }

@@ -4,12 +4,18 @@
 
 #include <cstdint>
 
+constexpr char OPTIONS_USAGE[] =
+    "Usage: tolvern [IMAGE [--sndrate HZ] [--speed MHZ] [--fullscreen] [--jp] [--fm 0|1|2] [--codies] [--tweak]]";
+
 // Options from argv[2] on into settings and ram_tweak_enabled:
 // "--sndrate N", "--speed MHz", "--fullscreen", "--jp", "--fm N", "--codies",
-// "--tweak", compared ignoring case; anything else is ignored.
-void parse_options(int argc, char** argv);
-// The defaults, then the options.
-void settings_from_command_line(int argc, char** argv);
+// "--tweak", compared ignoring case. Each number goes through the settings
+// files' ranges; anything else is ignored. What is not understood, or a value
+// used in place of the one given, is said in one line on standard error.
+// Returns 1 when every argument was understood, else 0.
+int parse_options(int argc, char** argv);
+// The defaults, then the options; parse_options' result.
+int settings_from_command_line(int argc, char** argv);
 
 constexpr int PAL_EXPORT_CRC_COUNT = 83;
 extern const uint32_t pal_export_crcs[PAL_EXPORT_CRC_COUNT];

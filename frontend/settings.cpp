@@ -80,9 +80,11 @@ float speed_within(float value) {
     return value;
 }
 
-// Brings every field that steers the program into the range the system
-// itself produces; key masks are free bit sets and stay as they are.
-void bring_into_range(Settings* s) {
+}  // namespace
+
+// Every field that steers the program into the range the system itself
+// produces; key masks are free bit sets and stay as they are.
+void settings_bring_into_range(Settings* s) {
     s->sound_rate = within(s->sound_rate, SETTINGS_RATE_MIN, SETTINGS_RATE_MAX, DEFAULT_SOUND_RATE);
     s->export_region = as_flag(s->export_region);
     s->pal = as_flag(s->pal);
@@ -98,6 +100,8 @@ void bring_into_range(Settings* s) {
     s->gg_expand = as_flag(s->gg_expand);
     for (PlayerKeys& keys : s->players) keys.use_joystick = as_flag(keys.use_joystick);
 }
+
+namespace {
 
 bool joystick_is_open(uint32_t handle, uint32_t open_joysticks) {
     return handle >= 1 && handle <= PLAYER_JOYSTICK_COUNT && (open_joysticks >> (handle - 1) & 1);
@@ -172,7 +176,7 @@ int settings_decode(const uint8_t* in, size_t size, Settings* out) {
     s.no_sprite_limit = get_int(in, OFFSET_NO_SPRITE_LIMIT);
     s.gg_expand = get_int(in, OFFSET_GG_EXPAND);
     for (int i = 0; i < 2; i++) decode_player(in + OFFSET_PLAYERS + i * PLAYER_KEYS_BYTES, &s.players[i]);
-    bring_into_range(&s);
+    settings_bring_into_range(&s);
     *out = s;
     return 1;
 }

@@ -56,6 +56,10 @@ constexpr float SETTINGS_SPEED_MAX = 2.0f;
 
 // The defaults of every field but the players.
 void settings_defaults();
+// Brings every field that steers the program into range, as a settings file
+// is brought on loading: a value outside is replaced (the sound rate by
+// 22050, the CPU clock by 144, the FM chip by off, flags by 0 or 1).
+void settings_bring_into_range(Settings* s);
 // Player 1 back on the pad, then the default key map for every player below
 // settings.player_count that uses the pad. Returns 1.
 int settings_default_keys(PlayerKeys* players);

@@ -232,7 +232,7 @@ int hw_init(int ticks_per_second, int bpp, int rate, int bits, int stereo, int /
     clock_stop_coprocessor();
 
     if (hw_first_init) {
-        std::puts("Tolvern hardware layer: display, sound, buttons and clock taken over");
+        hw_platform->puts("Tolvern hardware layer: display, sound, buttons and clock taken over");
         hw_reg_backup_save();
         hw_reg_write(0x3B48, 0x83);
         hw_reg_clear_bits(0x904, 1);  // the second core stays held

@@ -29,6 +29,9 @@ struct HwPlatform {
     // Closes every open stdio stream before the process is replaced; a host
     // keeps its own recording files out of this.
     int (*fcloseall)();
+    // The hardware layer's own line on the console (its banner): standard
+    // output on the device; a host may keep it to itself.
+    int (*puts)(const char* line);
 
     // Registers of the 64 KB window that hw_init mapped at `window`, by byte offset.
     uint16_t (*reg_read16)(volatile void* window, uint32_t offset);

@@ -39,7 +39,7 @@ void reg_write32(volatile void* window, uint32_t offset, uint32_t value) {
 const HwPlatform device_platform = {
     device_open, ::close,      ::read,     ::write,     device_ioctl,
     device_fcntl, ::mmap,      ::munmap,   device_usleep, ::system,
-    device_execl, ::chdir,     device_fcloseall,
+    device_execl, ::chdir,     device_fcloseall, ::puts,
     reg_read16,  reg_write16,  reg_read32, reg_write32,
 };
 

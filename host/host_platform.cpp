@@ -391,7 +391,7 @@ static int host_usleep(unsigned microseconds) {
 
 static void record_locked(const std::string& line) {
     core.commands.push_back(line);
-    host_message("not done on a PC: %s", line.c_str());
+    if (host_config.verbose) host_message("not done on a PC: %s", line.c_str());
 }
 
 static const char* text_or_null(const char* text) { return text != nullptr ? text : "(null)"; }
@@ -428,6 +428,13 @@ static int host_fcloseall() {
     return 0;
 }
 
+// The hardware layer's banner says the device is taken over, which on a PC is
+// only of interest when asked for.
+static int host_puts(const char* line) {
+    HostCall call;
+    return host_config.verbose ? std::puts(line) : 0;
+}
+
 static uint16_t host_reg_read16(volatile void*, uint32_t offset) {
     HostCall call;
     return registers_read16_locked(call.lock, offset);
@@ -451,7 +458,7 @@ static void host_reg_write32(volatile void*, uint32_t offset, uint32_t value) {
 static const HwPlatform host_table = {
     host_open,  host_close,   host_read,   host_write,      host_ioctl,       host_fcntl,
     host_mmap,  host_munmap,  host_usleep, host_system,     host_execl,       host_chdir,
-    host_fcloseall, host_reg_read16,
+    host_fcloseall, host_puts, host_reg_read16,
     host_reg_write16, host_reg_read32, host_reg_write32,
 };
 

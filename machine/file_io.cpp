@@ -83,13 +83,22 @@ FILE* file_open_regular(const char* path, FileReadResult* why) {
 int file_write_replace(const char* path, const uint8_t* data, size_t size) {
     char temp[4096];
     int length = std::snprintf(temp, sizeof temp, "%s.tmp", path);
-    if (length < 0 || static_cast<size_t>(length) >= sizeof temp) return 0;
+    if (length < 0 || static_cast<size_t>(length) >= sizeof temp) {
+        errno = ENAMETOOLONG;
+        return 0;
+    }
     FILE* file = std::fopen(temp, "wb");
     if (!file) return 0;
-    bool ok = std::fwrite(data, 1, size, file) == size;
-    ok = std::fflush(file) == 0 && ok;
-    ok = std::fclose(file) == 0 && ok;
+    errno = 0;
+    bool ok = std::fwrite(data, 1, size, file) == size && std::fflush(file) == 0;
+    int error = ok ? 0 : errno;
+    if (std::fclose(file) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
     if (ok && std::rename(temp, path) == 0) return 1;
+    if (ok) error = errno;
     std::remove(temp);
+    errno = error != 0 ? error : EIO;  // why, for the caller's message
     return 0;
 }

@@ -28,7 +28,8 @@ FileReadResult file_read_start(const char* path, uint8_t* buffer, size_t capacit
 FILE* file_open_regular(const char* path, FileReadResult* why = nullptr);
 
 // Writes `size` bytes to "<path>.tmp", then renames it over `path`: 1 when the
-// whole file is in place, 0 on any error (the old file, if any, stays).
+// whole file is in place, 0 on any error (the old file, if any, stays) with
+// errno saying why.
 int file_write_replace(const char* path, const uint8_t* data, size_t size);
 
 // Little-endian fields of the stored records.

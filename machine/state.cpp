@@ -10,6 +10,8 @@
 #include "sound/psg.h"
 #include "z80/z80.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <unistd.h>
 
@@ -271,11 +273,22 @@ int state_read(FILE* file) {
     return state_decode(bytes, size);
 }
 
+// Why a save file could not be written, on standard error: the player sees
+// only that it failed.
+static void report_not_saved(const char* what, const char* name, int error) {
+    std::fprintf(stderr, "tolvern: %s could not be written to %s: %s%s\n", what, name, std::strerror(error),
+                 error == ENOENT ? " (the saves folder must exist in the folder the program runs in)" : "");
+}
+
 int state_save_slot() {
     char name[NAME_BYTES];
-    if (!slot_file_name(name)) return 0;
+    if (!slot_file_name(name)) {
+        std::fprintf(stderr, "tolvern: the state could not be saved: the game's name is too long for a file name\n");
+        return 0;
+    }
     state_encode(state_buffer);
     int written = file_write_replace(name, state_buffer, sizeof state_buffer);
+    if (!written) report_not_saved("the state", name, errno);
     sync();
     return written;
 }
@@ -303,8 +316,12 @@ int sram_file(uint8_t* save_ram, int, int mode) {
         return named ? 1 : 0;
     }
     if (mode != 0 || !machine.save_ram_used) return 1;
-    if (save_file_name(name, ".sram") && file_write_replace(name, save_ram, CART_SAVE_RAM_BYTES))
-        return 1;
-    std::printf("Battery RAM could not be written to saves/%s.sram\n", cart_name);
+    if (!save_file_name(name, ".sram")) {
+        std::fprintf(stderr, "tolvern: the battery RAM could not be written: the game's name is too long for a file "
+                             "name\n");
+        return 0;
+    }
+    if (file_write_replace(name, save_ram, CART_SAVE_RAM_BYTES)) return 1;
+    report_not_saved("the battery RAM", name, errno);
     return 0;
 }

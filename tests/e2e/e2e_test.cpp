@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "tests/e2e/menu_screen.h"
+#include "frontend/options.h"
+#include "tests/cart/cart_files.h"
 #include "tests/e2e/run_program.h"
 #include "tests/frontend/screen_text.h"
 
@@ -59,15 +61,42 @@ protected:
     std::string dir;
 };
 
+// What a PC leaves undone: the commands of the handheld's system the host
+// records instead of running, as the demo's run asks for them.
+const char* const not_done_on_a_pc[] = {"system /sbin/insmod -f mmuhack.o", "fcloseall", "chdir /usr/gp2x",
+                                        "execl /usr/gp2x/gp2xmenu gp2xmenu"};
+
 TEST_F(Program, StartUpOutputInOrder) {
-    const ProgramRun run = play(testrom("demo"), "2000 L R\n");
+    // Asked for, the host also shows the hardware layer's banner and what the
+    // PC does not do.
+    ProgramRun run = run_program({tolvern, {testrom("demo")}, dir, "2000 L R\n", false, true});
     EXPECT_EQ(run.status, 0) << run.err;
-    const std::vector<std::string> out = lines(run.out);
+    std::vector<std::string> out = lines(run.out);
     ASSERT_GE(out.size(), 5u) << run.out;
     EXPECT_EQ(out[0], "Tolvern v0.6.4u");
     for (int i = 1; i <= 3; i++) EXPECT_FALSE(out[i].empty());
     EXPECT_EQ(out[4].rfind("Tolvern hardware layer", 0), 0u) << "the hardware layer's banner comes after the credits";
     EXPECT_EQ(run.out.find("Exiting..."), std::string::npos) << "direct mode ends without it";
+    for (const char* line : not_done_on_a_pc)
+        EXPECT_NE(run.err.find(std::string("tolvern host: not done on a PC: ") + line), std::string::npos) << line;
+
+    // A player's run: the banner and its credits, no usage, nothing of the host.
+    run = play(testrom("demo"), "2000 L R\n");
+    EXPECT_EQ(run.status, 0) << run.err;
+    out = lines(run.out);
+    ASSERT_EQ(out.size(), 4u) << run.out;
+    EXPECT_EQ(out[0], "Tolvern v0.6.4u");
+    EXPECT_EQ(run.out.find("Usage"), std::string::npos);
+    EXPECT_EQ(run.err, "");
+}
+
+TEST_F(Program, HelpPrintsTheUsageAndStartsNothing) {
+    const ProgramRun run = run_program({tolvern, {"--help"}, dir, ""});
+    EXPECT_EQ(run.status, 0);
+    const std::vector<std::string> out = lines(run.out);
+    ASSERT_EQ(out.size(), 5u) << run.out;
+    EXPECT_EQ(out[0], "Tolvern v0.6.4u");
+    EXPECT_EQ(out[4].rfind("Usage: tolvern [IMAGE [--sndrate HZ]", 0), 0u) << out[4];
 }
 
 TEST_F(Program, DemoPlaysWithPictureAndSound) {
@@ -90,14 +119,43 @@ TEST_F(Program, DemoPlaysWithPictureAndSound) {
 }
 
 TEST_F(Program, SaveThenLoadSlotZero) {
-    const ProgramRun run = play(testrom("demo"),
-                                "2200 SELECT L\n2300\n2500 snapshot saved.png\n"
-                                "4200 SELECT R\n4300\n4500 snapshot loaded.png\n4700 L R\n");
-    EXPECT_EQ(run.status, 0) << run.err;
-    ASSERT_TRUE(fs::exists(dir + "/saves/demo.st0"));
-    EXPECT_EQ(fs::file_size(dir + "/saves/demo.st0"), 57746u);
-    EXPECT_TRUE(text_on_lcd(snapshot("saved.png"), 32, 24, "State saved to slot 0"));
-    EXPECT_TRUE(text_on_lcd(snapshot("loaded.png"), 32, 24, "State loaded from slot 0"));
+    // "--fm 3" names no chip: FM stays off, and the state it saves loads again.
+    for (const std::vector<std::string>& options : {std::vector<std::string>{}, {"--fm", "3"}}) {
+        SCOPED_TRACE(options.empty() ? "no options" : "--fm 3");
+        std::vector<std::string> args = {testrom("demo")};
+        args.insert(args.end(), options.begin(), options.end());
+        const ProgramRun run = run_program({tolvern, args, dir,
+                                            "2200 SELECT L\n2300\n2500 snapshot saved.png\n"
+                                            "4200 SELECT R\n4300\n4500 snapshot loaded.png\n4700 L R\n"});
+        EXPECT_EQ(run.status, 0) << run.err;
+        ASSERT_TRUE(fs::exists(dir + "/saves/demo.st0"));
+        EXPECT_EQ(fs::file_size(dir + "/saves/demo.st0"), 57746u);
+        EXPECT_TRUE(text_on_lcd(snapshot("saved.png"), 32, 24, "State saved to slot 0"));
+        EXPECT_TRUE(text_on_lcd(snapshot("loaded.png"), 32, 24, "State loaded from slot 0"));
+        fs::remove(dir + "/saves/demo.st0");
+    }
+}
+
+TEST_F(Program, SavesThatFailSayWhy) {
+    fs::remove_all(dir + "/saves");
+    const struct {
+        const char* cartridge;
+        const char* script;
+        const char* said;
+    } cases[] = {
+        {"demo", "2200 SELECT L\n2300\n2500 snapshot failed.png\n2700 L R\n",
+         "tolvern: the state could not be written to saves/demo.st0: No such file or directory (the saves folder "
+         "must exist in the folder the program runs in)"},
+        {"mapper", "2500 L R\n",
+         "tolvern: the battery RAM could not be written to saves/mapper.sram: No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cartridge);
+        const ProgramRun run = play(testrom(c.cartridge), c.script);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
+    }
+    EXPECT_TRUE(text_on_lcd(snapshot("failed.png"), 32, 24, "FAILED to save to slot 0!"));
 }
 
 TEST_F(Program, SlotKeysWrapBothWays) {
@@ -126,15 +184,22 @@ TEST_F(Program, QuitKeysLeaveTheBatteryRamFile) {
 TEST_F(Program, BadImagesSayWhyAndExitNonZero) {
     std::ofstream(dir + "/tiny.sms") << std::string(100, 'x');
     fs::create_directory(dir + "/folder.sms");
+    const ScratchDir zips;
     const struct {
         const char* name;
         std::string path;
-        const char* said;
+        std::string said;
     } cases[] = {
         {"too small", dir + "/tiny.sms", "(100 bytes) is not a cartridge image"},
         {"missing", dir + "/missing.sms", "cannot read"},
         {"a directory", dir + "/folder.sms", "is not a file"},
         {"a path too long", "/" + std::string(300, 'a') + ".sms", "longer than 255 characters"},
+        {"a zip archive without an image", zips.write_zip("readme.zip", {{"readme.txt", std::vector<uint8_t>(100, 'x')}}),
+         "the zip archive " + zips.path("readme.zip") +
+             " holds no cartridge image: only its first member is read, and it must be an image of 16 KB to 4 MB"},
+        {"an empty zip archive", zips.write_zip("empty.zip", {}), "empty.zip holds no cartridge image"},
+        {"an option where the image goes", "--fm", "tolvern: --fm is no image: the image comes first, the options "
+                                                   "after it\nUsage: tolvern [IMAGE"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -190,10 +255,48 @@ TEST_F(Program, NotweakCountsOnlyAsARegularFile) {
     EXPECT_EQ(run.status, 0) << run.err;
 }
 
-TEST_F(Program, SoundRateTheAudioRefusesEndsWithAMessage) {
-    const ProgramRun run = run_program({tolvern, {testrom("demo"), "--sndrate", "1000"}, dir, ""});
-    EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find("the sound cannot start at 1000 Hz"), std::string::npos) << run.err;
+// The command line stays lenient, as on the handheld: the game starts, and one
+// line says what was not understood or which value is used instead.
+TEST_F(Program, OptionsNotUnderstoodOrOutOfRangeStartTheGameWithOneLine) {
+    const struct {
+        std::vector<std::string> options;
+        std::string said;
+        bool usage;
+    } cases[] = {
+        {{"--fmm", "1"}, "tolvern: --fmm 1: not an option; ignored", true},
+        {{"--fm", "7"}, "tolvern: --fm 7: outside 0 to 2; 0 is used instead", false},
+        {{"--speed", "0"}, "tolvern: --speed 0: outside 120 to 250 MHz; 144 MHz is used instead", false},
+        {{"--speed", "-5"}, "tolvern: --speed -5: outside 120 to 250 MHz; 144 MHz is used instead", false},
+        {{"--sndrate", "1000"}, "tolvern: --sndrate 1000: outside 8000 to 48000 Hz; 22050 Hz is used instead", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.said);
+        std::vector<std::string> args = {testrom("demo")};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const ProgramRun run = run_program({tolvern, args, dir, "2000 L R\n", true});
+        EXPECT_EQ(run.status, 0) << run.err;
+        const std::string expected = c.said + "\n" + (c.usage ? std::string(OPTIONS_USAGE) + "\n" : "");
+        EXPECT_EQ(run.err, expected);
+        EXPECT_NE(read_wav(dir + "/sound.wav").seconds(), 0.0) << "the game played";
+    }
+}
+
+TEST_F(Program, ARomDirectoryThatCannotBeEnteredIsNamedOnce) {
+    const struct {
+        const char* config;
+        const char* said;
+    } cases[] = {
+        {nullptr, "tolvern: the ROM directory roms cannot be entered: No such file or directory\n"},
+        {"games", "tolvern: neither games nor roms can be entered\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.said);
+        fs::remove(dir + "/tolvern.cfg");
+        if (c.config) std::ofstream(dir + "/tolvern.cfg") << c.config;
+        const ProgramRun run = run_program({tolvern, {}, dir, "2000 close\n"});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err.substr(0, run.err.find('\n') + 1), c.said) << run.err;
+    }
 }
 
 // The cursor's corner of the screen: the battery icon is white there.

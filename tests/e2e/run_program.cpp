@@ -43,6 +43,7 @@ ProgramRun run_program(const RunSetup& setup) {
                                     std::string("TOLVERN_HOST_TIMEOUT_MS=") + VIRTUAL_TIME_LIMIT_MS,
                                     "PATH=/usr/bin:/bin"};
     if (setup.record_wav) env.push_back("TOLVERN_HOST_WAV=" + setup.dir + "/sound.wav");
+    if (setup.verbose) env.push_back("TOLVERN_HOST_VERBOSE=1");
     std::vector<std::string> words = {setup.program};
     words.insert(words.end(), setup.args.begin(), setup.args.end());
     std::vector<char*> argv, envp;

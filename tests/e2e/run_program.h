@@ -17,6 +17,7 @@ struct RunSetup {
     std::string dir;                 // the start directory
     std::string script;              // the input script's text
     bool record_wav = false;         // to dir/sound.wav
+    bool verbose = false;            // TOLVERN_HOST_VERBOSE=1
 };
 
 // A fresh start directory with the three folders the program expects.
