@@ -237,7 +237,9 @@ int rom_list_cache_write(const char* dir, const RomList& list) {
 int rom_rescan_bar_end(int i, int count) {
     if (count <= 1) return BAR_FIRST_COLUMN + BAR_COLUMNS;
     const float step = static_cast<float>(BAR_COLUMNS) / static_cast<float>(count - 1);
-    return BAR_FIRST_COLUMN + static_cast<int>(static_cast<float>(i) * step);
+    // The whole sum is cut, in float: i x step alone may fall a hair short of
+    // a whole column, and the last step would end the bar one column early.
+    return static_cast<int>(static_cast<float>(BAR_FIRST_COLUMN) + static_cast<float>(i) * step);
 }
 
 static void rescan_progress(int i, int count) {

@@ -236,7 +236,12 @@ TEST_F(RomListTest, RescanOfOneEntryShowsTheFullBar) {
 TEST_F(RomListTest, ProgressBarEnds) {
     const struct {
         int i, count, end;
-    } cases[] = {{1, 2, 274}, {1, 3, 160}, {2, 3, 274}, {1, 5, 103}, {4, 5, 274}, {0, 1, 274}, {0, 0, 274}};
+    } cases[] = {
+        {1, 2, 274}, {1, 3, 160}, {2, 3, 274}, {1, 5, 103}, {4, 5, 274}, {0, 1, 274}, {0, 0, 274},
+        // The start column joins the float sum before it is cut: i x step
+        // alone falls just short of a whole column for these.
+        {21, 22, 274}, {23, 24, 274}, {21, 43, 160}, {42, 43, 274}, {21, 85, 103},
+    };
     for (const auto& c : cases) EXPECT_EQ(rom_rescan_bar_end(c.i, c.count), c.end) << c.i << " of " << c.count;
 }
 
