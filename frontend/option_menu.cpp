@@ -201,10 +201,14 @@ static void start_game() {
 }
 
 // The keys of this frame once a row's screen has returned: what ended that
-// screen must not act here again.
-static void keys_after_screen(MenuKeys* keys) {
+// screen must not act here again. Joystick 1's button 0 ends the
+// configuration screen and plays here: held on, it waits for its release as
+// after opening the file.
+static void keys_after_screen(MenuSession* session, MenuKeys* keys) {
     menu_keys_read(keys);
     keys->previous = keys->now;
+    if (keys->joy_button0) session->joy_open_latch = 1;
+    if (keys->joy_button1) session->joy_back_latch = 1;
 }
 
 OptionMenuResult option_menu(MenuSession* session, const char* name) {
@@ -239,7 +243,7 @@ OptionMenuResult option_menu(MenuSession* session, const char* name) {
             if ((keys.pressed(HW_BUTTON_A) && !keys.held_any(MENU_UP_DOWN)) || keys.joy_left) row->change(-1);
             if ((keys.pressed(HW_BUTTON_B) && !keys.held_any(MENU_UP_DOWN)) || keys.joy_right) {
                 row->change(+1);
-                if (row->value_text == nullptr) keys_after_screen(&keys);
+                if (row->value_text == nullptr) keys_after_screen(session, &keys);
             }
             if (keys.held_any(HW_BUTTON_STICK | HW_BUTTON_L) && keys.held(HW_BUTTON_Y)) {
                 session->defaults = settings;

@@ -362,4 +362,24 @@ TEST_F(Menu, JoystickOneMirrorsTheMenuKeys) {
     EXPECT_TRUE(fs::exists(dir + "/data/demo.cfg")) << "the game was started";
 }
 
+// Joystick 1's button 0 ends the configuration screen; still held back in
+// the option menu, where it plays, it starts nothing until it is let go.
+TEST_F(Menu, JoystickButtonThatEndsTheConfigurationDoesNotAlsoPlay) {
+    copy_rom("demo", roms + "/demo.sms");
+    MenuScript script;
+    script.declare("joystick 0 12 2 Test Pad").hold("DOWN").hold("B").option_menu();
+    script.hold("UP", 2).hold("B").snapshot("configuration.png");
+    script.then("js0 button 0 1").idle(3).snapshot("held.png").then("js0 button 0 0").idle(2);
+    script.snapshot("released.png").hold("SELECT START");
+    const ProgramRun run = this->run(script);
+    expect_left(run);
+    EXPECT_TRUE(menu_centred(snapshot("configuration.png"), 45, "CONFIGURE INPUT"));
+    for (const char* name : {"held.png", "released.png"}) {
+        const Snapshot shot = snapshot(name);
+        EXPECT_TRUE(menu_centred(shot, 33, "DEMO")) << name << ": the option menu, not the game";
+        EXPECT_EQ(menu_text(shot, 84, 181), "->CONFIGURE INPUT") << name;
+    }
+    EXPECT_FALSE(fs::exists(dir + "/data/demo.cfg")) << "no game was started";
+}
+
 }  // namespace
