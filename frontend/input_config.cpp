@@ -3,6 +3,8 @@
 // the remap screen of each.
 #include "frontend/input_config.h"
 
+#include <iterator>
+
 #include "frontend/artwork.h"
 #include "frontend/menu_draw.h"
 #include "frontend/menu_keys.h"
@@ -68,22 +70,6 @@ static const char* device_text(int device) {
     return name != nullptr ? name : "";
 }
 
-static void activate_row() {
-    int* device = input_config.device;
-    switch (input_config.row) {
-    case ROW_P1_INPUT:
-        if (any_joystick_open()) device[0] = next_device(device[0], device[1]);
-        break;
-    case ROW_P1_REMAP: remap_buttons(device[0], 0); break;
-    case ROW_P2_INPUT:
-        if (any_joystick_open()) device[1] = next_device(device[1], device[0]);
-        break;
-    case ROW_P2_REMAP:
-        if (device[1] != INPUT_DEVICE_NONE) remap_buttons(device[1], 1);
-        break;
-    }
-}
-
 static void draw_screen() {
     const uint8_t* font = menu_font.data();
     menu_blit(menu_background.data(), 0, 0, 0, 0, PICTURE_WIDTH, PICTURE_HEIGHT, PICTURE_WIDTH,
@@ -99,6 +85,30 @@ static void draw_screen() {
     menu_draw_text(font, CURSOR_X[input_config.row], ROW_Y[input_config.row], "->", 0);
     menu_draw_text(font, 0, 215, "-PRESS (SELECT) WHEN DONE-", 1);
     hw_flip(0);
+}
+
+// The remap screen redraws only its band of rows, over whatever the buffer
+// it draws into last held: every buffer of the display ring gets this
+// screen first, so the rows around the band stay still.
+static void remap(int device, int player) {
+    for (size_t i = 0; i < std::size(hw_rgb_layer.virt); i++) draw_screen();
+    remap_buttons(device, player);
+}
+
+static void activate_row() {
+    int* device = input_config.device;
+    switch (input_config.row) {
+    case ROW_P1_INPUT:
+        if (any_joystick_open()) device[0] = next_device(device[0], device[1]);
+        break;
+    case ROW_P1_REMAP: remap(device[0], 0); break;
+    case ROW_P2_INPUT:
+        if (any_joystick_open()) device[1] = next_device(device[1], device[0]);
+        break;
+    case ROW_P2_REMAP:
+        if (device[1] != INPUT_DEVICE_NONE) remap(device[1], 1);
+        break;
+    }
 }
 
 // Player 2 on "none" keeps the joystick flag with no joystick: it reads

@@ -481,4 +481,56 @@ TEST_F(InputConfig, RemapRowsOpenTheRemapOfTheirPlayersDevice) {
               (Keys{UNTOUCHED, UNTOUCHED, UNTOUCHED, UNTOUCHED, UNTOUCHED, UNTOUCHED, UNTOUCHED}));
 }
 
+// The remap screens redraw only their band of rows; around it every frame
+// shows the configuration screen as it was when the remap opened (the ring
+// of display buffers holds older frames of it, the cursor elsewhere).
+TEST_F(InputConfig, RemapScreensShowTheConfigurationAsItWasInEveryFrame) {
+    plug_joystick(0, 12, 2, "Menu Pad");
+    const struct {
+        const char* name;
+        std::vector<HwButtons> before; // configuration frames, the last one opening the remap
+        int cursor_x, cursor_y;
+        std::vector<HwButtons> remap;
+    } cases[] = {
+        {"the pad",
+         {0, DOWN, 0, 0, B},
+         96,
+         85,
+         {0, UP, 0, DOWN, 0, LEFT, 0, RIGHT, 0, X, 0, A, 0, Y, 0}},
+        {"a joystick",
+         {0, DOWN, DOWN, B, 0, DOWN, B},
+         96,
+         115,
+         std::vector<HwButtons>(2000, 0)}, // it reads the buttons as it polls the joystick
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fresh_players();
+        std::vector<Step> steps;
+        for (HwButtons held : c.before)
+            steps.push_back({held});
+        int frames = 0, steady = 0;
+        for (HwButtons held : c.remap)
+            steps.push_back({held, [&] {
+                                 frames++;
+                                 if (lcd_shows(c.cursor_x, c.cursor_y, "->") &&
+                                     lcd_shows(112, 105, "MENU PAD") == (c.cursor_y == 115))
+                                     steady++;
+                             }});
+        // The joystick's three buttons, one by one, while the remap waits.
+        if (c.cursor_y == 115)
+            act_from_now({{600, "js0 button 1 1"},
+                          {700, "js0 button 1 0"},
+                          {900, "js0 button 2 1"},
+                          {1000, "js0 button 2 0"},
+                          {1200, "js0 button 3 1"},
+                          {1300, "js0 button 3 0"}});
+        play(steps);
+        input_config_menu();
+        EXPECT_GT(frames, 4);
+        EXPECT_EQ(steady, frames);
+        host_script_load("0\n", nullptr);
+    }
+}
+
 } // namespace
