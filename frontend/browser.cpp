@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "frontend/artwork.h"
 #include "frontend/front_menu.h"
@@ -169,6 +170,12 @@ static BrowserResult browser_frame(MenuKeys* keys, char (&chosen)[ROM_LIST_NAME_
         }
     }
     if (keys->held(HW_BUTTON_SELECT) && keys->pressed(HW_BUTTON_Y)) {
+        // The rescan draws only its progress bar, over whatever each buffer
+        // of the display ring last held: the browser as it stands, in all.
+        for (size_t i = 0; i < std::size(hw_rgb_layer.virt); i++) {
+            draw();
+            hw_flip(0);
+        }
         rom_list_rescan(&browser.list);
         browser_top = browser_row = 0;
     }

@@ -165,6 +165,27 @@ TEST_F(Menu, RescanShowsDatabaseTitlesAndTheCacheKeepsThem) {
               rows_then_blank({"-><..>", "  <SUB>", "   PLAIN.SMS", "   20 EM 1 (BRAZIL)"}));
 }
 
+// The rescan draws only its progress bar, a step a flip: above it, every
+// step shows the browser as it stood when the rescan began, not the older
+// frames the ring of display buffers held.
+TEST_F(Menu, RescanShowsTheBrowserAsItStoodAtEveryStep) {
+    for (const char* name : {"a.sms", "b.sms", "c.sms", "d.sms", "e.sms", "f.sms"}) write_text(roms + "/" + name, "x");
+    MenuScript script;
+    script.idle().hold("DOWN", 2).hold("SELECT Y");
+    const int steps = 6;  // seven entries
+    for (int i = 0; i < steps; i++) script.snapshot("step" + std::to_string(i) + ".png").rescanned(2);
+    script.then("close");
+    const ProgramRun run = this->run(script);
+    expect_left(run);
+    for (int i = 0; i < steps; i++) {
+        SCOPED_TRACE(i);
+        const Snapshot shot = snapshot(("step" + std::to_string(i) + ".png").c_str());
+        EXPECT_TRUE(menu_centred(shot, 43, "SELECT A ROM"));
+        EXPECT_EQ(browser_rows(shot), rows_then_blank({"  <..>", "   A.SMS", " ->B.SMS", "   C.SMS", "   D.SMS",
+                                                       "   E.SMS", "   F.SMS"}));
+    }
+}
+
 TEST_F(Menu, DeleteRemovesTheFileUnderTheCursor) {
     for (const char* name : {"a.sms", "b.sms", "c.sms"}) write_text(roms + "/" + name, "x");
     MenuScript script;
