@@ -7,7 +7,7 @@
 #include "machine/tile_cache.h"
 #include "machine/vdp.h"
 
-const uint32_t tile_attr_masks[4] = {0, 0x10101010, 0x20202020, 0x30303030};
+constexpr uint32_t tile_attr_masks[4] = {0, 0x10101010, 0x20202020, 0x30303030};
 
 // Name-table rows and tile rows are 64-byte aligned; the mask keeps a row
 // inside VRAM even when a restored state holds a base no register write makes.
@@ -15,36 +15,35 @@ static const uint8_t* name_row(int base, int tile_row) {
     return vdp.vram + (((base & 0x3FFF) + tile_row * 64) & 0x3FC0);
 }
 
-// Four pixels of a cache row: rows are 8-byte aligned, one word load.
-static uint32_t load_pixels(const uint8_t* p) {
-    uint32_t pixels;
-    std::memcpy(&pixels, __builtin_assume_aligned(p, 4), 4);
-    return pixels;
-}
+// A machine word of pixels: the row goes through in one word on a 64-bit PC,
+// two on the handheld's processor.
+using PixelWord = uintptr_t;
+constexpr int PIXEL_WORD_BYTES = sizeof(PixelWord);
 
-// The cache row of name word w, with its attribute bits, at line position pos.
-// Fine scrolling leaves the position unaligned but for a multiple of four, and
-// the handheld's processor has no unaligned access: there the pixels go out a
-// byte at a time (a 4-byte copy would be a library call).
+// tile_attr_masks over a whole word.
+static constexpr PixelWord word_mask(uint32_t mask) { return PixelWord(mask) * (~PixelWord(0) / 0xFFFFFFFFu); }
+static constexpr PixelWord tile_attr_words[4] = {word_mask(tile_attr_masks[0]), word_mask(tile_attr_masks[1]),
+                                                 word_mask(tile_attr_masks[2]), word_mask(tile_attr_masks[3])};
+
+// The cache row of name word w, with its attribute bits, at line position dst.
+// Cache rows are 8-byte aligned; fine scrolling leaves the line position
+// unaligned, and the handheld's processor has no unaligned access: there the
+// pixels go out a byte at a time (a word copy would be a library call).
 [[gnu::always_inline]] static inline void put_tile_row(uint8_t* dst, int w, int row) {
     static_assert(std::endian::native == std::endian::little, "pixels are stored in load order");
     const uint8_t* src = tile_cache + (w & 0x7FF) * TILE_BYTES + row * 8;
-    uint32_t attr = tile_attr_masks[(w >> 11) & 3];
-    uint32_t left = load_pixels(src) | attr, right = load_pixels(src + 4) | attr;
-    if ((reinterpret_cast<uintptr_t>(dst) & 3) == 0) {
-        std::memcpy(__builtin_assume_aligned(dst, 4), &left, 4);
-        std::memcpy(__builtin_assume_aligned(dst + 4, 4), &right, 4);
-        return;
+    const PixelWord attr = tile_attr_words[(w >> 11) & 3];
+    const bool aligned = (reinterpret_cast<uintptr_t>(dst) & (PIXEL_WORD_BYTES - 1)) == 0;
+    for (int offset = 0; offset < 8; offset += PIXEL_WORD_BYTES) {
+        PixelWord pixels;
+        std::memcpy(&pixels, __builtin_assume_aligned(src + offset, PIXEL_WORD_BYTES), PIXEL_WORD_BYTES);
+        pixels |= attr;
+        if (aligned) {
+            std::memcpy(__builtin_assume_aligned(dst + offset, PIXEL_WORD_BYTES), &pixels, PIXEL_WORD_BYTES);
+        } else {
+            for (int b = 0; b < PIXEL_WORD_BYTES; b++) dst[offset + b] = uint8_t(pixels >> 8 * b);
+        }
     }
-    uint64_t pixels = uint64_t(right) << 32 | left;
-    dst[0] = uint8_t(pixels);
-    dst[1] = uint8_t(pixels >> 8);
-    dst[2] = uint8_t(pixels >> 16);
-    dst[3] = uint8_t(pixels >> 24);
-    dst[4] = uint8_t(pixels >> 32);
-    dst[5] = uint8_t(pixels >> 40);
-    dst[6] = uint8_t(pixels >> 48);
-    dst[7] = uint8_t(pixels >> 56);
 }
 
 static int name_word(const uint8_t* row, int entry) {
