@@ -96,9 +96,12 @@ void clock_advance_to_locked(uint64_t target_ns) {
 }
 
 uint32_t clock_timer_locked() {
-    const unsigned __int128 counts =
-        static_cast<unsigned __int128>(clock_now_locked()) * CLOCK_TIMER_HZ / 1000000000u;
-    return static_cast<uint32_t>(counts);
+    // 7,372,800 counts a second are 36,864 every 5 ms: whole periods and the
+    // rest apart keep the product within 64 bits (busy waits read this often).
+    constexpr uint64_t PERIOD_NS = 5000000, PERIOD_COUNTS = 36864;
+    static_assert(PERIOD_COUNTS * 1000000000 / PERIOD_NS == CLOCK_TIMER_HZ);
+    const uint64_t now = clock_now_locked();
+    return static_cast<uint32_t>(now / PERIOD_NS * PERIOD_COUNTS + now % PERIOD_NS * PERIOD_COUNTS / PERIOD_NS);
 }
 
 void clock_timeout_exit_locked() {
