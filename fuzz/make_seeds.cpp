@@ -3,6 +3,7 @@
 // states, battery RAM, settings files, a PNG of the screen. Each seed is small;
 // the fuzzer grows the rest. Run by the fuzz_seeds target:
 //   make_seeds CORPUS_FOLDER
+#include <linux/joystick.h>
 #include <png.h>
 #include <zip.h>
 
@@ -15,11 +16,13 @@
 #include <string>
 #include <vector>
 
+#include "frontend/rom_list.h"
 #include "frontend/settings.h"
 #include "fuzz/fuzz_machine.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/state_overlay.h"
 #include "machine/machine.h"
+#include "machine/rom.h"
 #include "machine/state.h"
 #include "tests/tools/headless_machine.h"
 
@@ -270,6 +273,57 @@ static void bmp_seeds() {
     seed("bmp", "true-colour", bmp_of(3, 2, 24, colours, {}, 40));
 }
 
+// The cache the browser writes for a ROM directory like the harness's: "..",
+// a folder, the demo cartridge; once as scanned, once with the CRC a rescan
+// fills in.
+static void rom_list_seeds() {
+    fs::create_directories("roms/games");
+    fs::copy_file(fuzz_testrom("demo"), "roms/demo.sms", fs::copy_options::overwrite_existing);
+    RomList list{};
+    if (!rom_list_scan("roms", &list)) fuzz_harness_fault("cannot list the ROM directory");
+    Bytes cache(list.count * ROM_LIST_ENTRY_BYTES);
+    rom_list_encode(list, cache.data());
+    seed("rom_list", "scanned", cache);
+    for (int i = 0; i < list.count; i++)
+        if (list.entries[i].kind == ROM_ENTRY_FILE) list.entries[i].crc = file_crc32("roms/demo.sms");
+    rom_list_encode(list, cache.data());
+    seed("rom_list", "rescanned", cache);
+    cache.resize(ROM_LIST_ENTRY_BYTES + 10);
+    seed("rom_list", "cut", cache);
+    rom_list_release(&list);
+    fs::remove_all("roms");
+}
+
+// A joystick of 12 buttons and 2 axes named "Test Pad": the states it reports
+// when opened, a press, a move, and an event split over two reads.
+static void joystick_seeds() {
+    auto event = [](Bytes* out, uint32_t ms, int16_t value, uint8_t type, uint8_t number) {
+        const uint8_t bytes[8] = {uint8_t(ms),        uint8_t(ms >> 8),        uint8_t(ms >> 16), uint8_t(ms >> 24),
+                                  uint8_t(value & 255), uint8_t(uint16_t(value) >> 8), type, number};
+        out->insert(out->end(), bytes, bytes + 8);
+    };
+    auto read = [](Bytes* out, const Bytes& bytes) {
+        out->push_back(static_cast<uint8_t>(bytes.size()));
+        out->insert(out->end(), bytes.begin(), bytes.end());
+    };
+    const std::string name = "Test Pad";
+    Bytes input = {12, 2, 0, 1, 9, static_cast<uint8_t>(name.size())};
+    input.insert(input.end(), name.begin(), name.end());
+    Bytes initial, press, move, split;
+    for (uint8_t n = 0; n < 12; n++) event(&initial, 0, 0, JS_EVENT_BUTTON | JS_EVENT_INIT, n);
+    for (uint8_t n = 0; n < 2; n++) event(&initial, 0, 0, JS_EVENT_AXIS | JS_EVENT_INIT, n);
+    event(&press, 20, 1, JS_EVENT_BUTTON, 0);
+    event(&move, 40, -32767, JS_EVENT_AXIS, 0);
+    event(&split, 60, 32767, JS_EVENT_AXIS, 1);
+    event(&split, 80, 1, JS_EVENT_BUTTON, 9);
+    read(&input, initial);
+    read(&input, press);
+    read(&input, move);
+    read(&input, Bytes(split.begin(), split.begin() + 5));
+    read(&input, Bytes(split.begin() + 5, split.end()));
+    seed("joystick", "test-pad", input);
+}
+
 // Options as README.md gives them, one a line.
 static void option_seeds() {
     seed_text("options", "sound-and-screen", "--sndrate\n44100\n--fullscreen");
@@ -316,6 +370,8 @@ int main(int argc, char** argv) {
     settings_seeds();
     png_seeds();
     bmp_seeds();
+    rom_list_seeds();
+    joystick_seeds();
     option_seeds();
     host_seeds();
     return 0;
