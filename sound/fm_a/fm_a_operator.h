@@ -16,8 +16,8 @@ inline void fm_a_step_oscillators(FmAChip* chip, uint32_t vibrato_step, uint32_t
 
 // One noise pulse train: it takes a new level each time its phase wraps and
 // falls back to the mute value once the wrapped phase passes 16.
-inline void fm_a_step_train(uint32_t& phase, uint32_t step, int& index, int& level,
-                            uint32_t period, const int* levels, int positions) {
+inline void fm_a_step_train(uint32_t& phase, uint32_t step, int& index, int& level, uint32_t period,
+                            const int* levels, int positions) {
     phase += step;
     if (phase >= period) {
         phase &= period - 1;
@@ -91,17 +91,28 @@ inline uint32_t fm_a_step_envelope(FmASlot* s) {
     }
 }
 
+// The chip's tremolo level and vibrato factor of this sample, which every
+// slot follows (its tremolo_source and vibrato_source): read once a sample.
+struct FmAOscillators {
+    int tremolo_level;
+    int vibrato_factor;
+};
+
+inline FmAOscillators fm_a_oscillators(const FmAChip* chip) {
+    return {chip->tremolo_level, chip->vibrato_factor};
+}
+
 // The slot's attenuation for this sample: envelope, total level, tremolo.
-inline void fm_a_step_attenuation(FmASlot* s, uint32_t e) {
+inline void fm_a_step_attenuation(FmASlot* s, uint32_t e, FmAOscillators o) {
     uint32_t a = e + s->total_attenuation;
-    if (s->patch->tremolo) a += static_cast<uint32_t>(*s->tremolo_source);
+    if (s->patch->tremolo) a += static_cast<uint32_t>(o.tremolo_level);
     s->env_out = a >= 128 ? 127 : a;
 }
 
-inline void fm_a_step_phase(FmASlot* s) {
+inline void fm_a_step_phase(FmASlot* s, FmAOscillators o) {
     uint32_t phase = s->phase;
     if (s->patch->vibrato) {
-        phase += (static_cast<uint32_t>(*s->vibrato_source) * s->phase_step) >> 8;
+        phase += (static_cast<uint32_t>(o.vibrato_factor) * s->phase_step) >> 8;
     } else {
         phase += s->phase_step;
     }
@@ -109,23 +120,24 @@ inline void fm_a_step_phase(FmASlot* s) {
     s->phase_index = s->phase >> 9;
 }
 
-inline void fm_a_step_slot(FmASlot* s) {
-    fm_a_step_attenuation(s, fm_a_step_envelope(s));
-    fm_a_step_phase(s);
+inline void fm_a_step_slot(FmASlot* s, FmAOscillators o) {
+    fm_a_step_attenuation(s, fm_a_step_envelope(s), o);
+    fm_a_step_phase(s, o);
 }
 
 // Modulator: its output, averaged with the previous one, is both the
 // carrier's modulation and its own feedback.
-inline void fm_a_modulator_output(FmASlot* s) {
+inline void fm_a_modulator_output(FmASlot* s, FmAOscillators o) {
     s->output[1] = s->output[0];
-    fm_a_step_slot(s);
+    fm_a_step_slot(s, o);
     if (s->env_out >= 127) {
         s->output[0] = 0;
     } else {
         int feedback = s->patch->feedback;
         uint32_t x = s->phase_index;
         if (feedback != 0) {
-            x = static_cast<uint32_t>(static_cast<int>(x) + (s->feedback_value >> (7 - feedback))) & 511;
+            x = static_cast<uint32_t>(static_cast<int>(x) + (s->feedback_value >> (7 - feedback))) &
+                511;
         }
         s->output[0] = fm_a_db_to_linear[s->wave[x] + static_cast<int>(s->env_out)];
     }
@@ -134,14 +146,14 @@ inline void fm_a_modulator_output(FmASlot* s) {
 
 // Carrier, phase-modulated by twice the modulator's value; returns the
 // channel's output.
-inline int fm_a_carrier_output(FmASlot* s, int modulation) {
-    fm_a_step_slot(s);
+inline int fm_a_carrier_output(FmASlot* s, int modulation, FmAOscillators o) {
+    fm_a_step_slot(s, o);
     if (s->env_out >= 127) return 0;
     uint32_t x = static_cast<uint32_t>(static_cast<int>(s->phase_index) + 2 * modulation) & 511;
     return fm_a_db_to_linear[s->wave[x] + static_cast<int>(s->env_out)];
 }
 
-inline int fm_a_channel_output(FmAChannel* ch) {
-    fm_a_modulator_output(ch->modulator);
-    return fm_a_carrier_output(ch->carrier, ch->modulator->feedback_value);
+inline int fm_a_channel_output(FmAChannel* ch, FmAOscillators o) {
+    fm_a_modulator_output(ch->modulator, o);
+    return fm_a_carrier_output(ch->carrier, ch->modulator->feedback_value, o);
 }
