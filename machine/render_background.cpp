@@ -34,6 +34,9 @@ static constexpr PixelWord tile_attr_words[4] = {word_mask(tile_attr_masks[0]), 
     const uint8_t* src = tile_cache + (w & 0x7FF) * TILE_BYTES + row * 8;
     const PixelWord attr = tile_attr_words[(w >> 11) & 3];
     const bool aligned = (reinterpret_cast<uintptr_t>(dst) & (PIXEL_WORD_BYTES - 1)) == 0;
+    // Both loops unrolled at any optimisation level: a tile row is a few
+    // instructions, a loop around it several more.
+#pragma GCC unroll 8
     for (int offset = 0; offset < 8; offset += PIXEL_WORD_BYTES) {
         PixelWord pixels;
         std::memcpy(&pixels, __builtin_assume_aligned(src + offset, PIXEL_WORD_BYTES), PIXEL_WORD_BYTES);
@@ -41,6 +44,7 @@ static constexpr PixelWord tile_attr_words[4] = {word_mask(tile_attr_masks[0]), 
         if (aligned) {
             std::memcpy(__builtin_assume_aligned(dst + offset, PIXEL_WORD_BYTES), &pixels, PIXEL_WORD_BYTES);
         } else {
+#pragma GCC unroll 8
             for (int b = 0; b < PIXEL_WORD_BYTES; b++) dst[offset + b] = uint8_t(pixels >> 8 * b);
         }
     }
