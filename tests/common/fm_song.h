@@ -2,7 +2,8 @@
 // kind of register (the user instrument with feedback, vibrato and tremolo,
 // instruments and volumes, F-numbers, blocks, keys and sustain, rhythm mode
 // and the drums' keys), the same on every machine. The streams are rendered
-// a scanline's share at a time and folded into one FNV-1a hash.
+// a scanline's share at a time (or a frame in fewer, longer pieces) and
+// folded into one FNV-1a hash.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +14,7 @@ struct FmSongWrite {
 };
 
 constexpr int FM_SONG_FRAMES = 300;
-constexpr int FM_SONG_LINES = 262; // calls per frame, as the audio step renders
+constexpr int FM_SONG_LINES = 262; // calls per frame: one per scanline, as the hashes were taken
 
 inline std::vector<FmSongWrite> fm_song_frame(int frame) {
     uint32_t seed = 0x9E3779B9u * static_cast<uint32_t>(frame + 1);
@@ -54,9 +55,11 @@ inline uint64_t fm_song_fold(uint64_t hash, const int16_t* samples, int count) {
 }
 
 // Plays the song on a core: `write` takes a register write, `render` a
-// stretch of samples into the two streams. The hash of both streams.
+// stretch of samples into the two streams, each frame in `pieces` calls (one
+// per scanline by default). The hash of both streams, which the pieces do
+// not change.
 template <typename Write, typename Render>
-uint64_t fm_song_hash(int rate, Write write, Render render) {
+uint64_t fm_song_hash(int rate, Write write, Render render, int pieces = FM_SONG_LINES) {
     const int per_frame = rate / 60;
     std::vector<int16_t> melodic(per_frame), rhythm(per_frame);
     uint64_t hash = 0xcbf29ce484222325ull;
@@ -64,8 +67,8 @@ uint64_t fm_song_hash(int rate, Write write, Render render) {
         for (const FmSongWrite& w : fm_song_frame(frame))
             write(w.reg, w.value);
         int done = 0;
-        for (int line = 1; line <= FM_SONG_LINES; line++) {
-            const int end = line == FM_SONG_LINES ? per_frame : line * per_frame / FM_SONG_LINES;
+        for (int piece = 1; piece <= pieces; piece++) {
+            const int end = piece == pieces ? per_frame : piece * per_frame / pieces;
             render(melodic.data() + done, rhythm.data() + done, end - done);
             done = end;
         }
