@@ -1,6 +1,7 @@
 // FM core A samples per second: all nine melodic channels sounding, and six
-// melodic channels with the five rhythm voices, rendered as the audio step
-// does (a few samples at the end of every scanline of an NTSC frame).
+// melodic channels with the five rhythm voices, rendered a few samples at the
+// end of every scanline of an NTSC frame, and as the audio step renders a
+// frame whose writes come first: in one stretch.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -49,9 +50,9 @@ void setup_song(FmAChip* chip, bool rhythm) {
     }
 }
 
-void run_frames(benchmark::State& state, bool rhythm) {
+void run_frames(benchmark::State& state, bool rhythm, int lines = 262) {
     const int rate = static_cast<int>(state.range(0));
-    const int per_frame = rate / 60, lines = 262;
+    const int per_frame = rate / 60;
     std::vector<int16_t> melodic(per_frame), drums(per_frame);
     FmAChip* chip = start_chip(rate);
     setup_song(chip, rhythm);
@@ -77,6 +78,12 @@ BENCHMARK(BM_FmANineChannels)->Arg(22050)->Arg(44100);
 
 void BM_FmARhythm(benchmark::State& state) { run_frames(state, true); }
 BENCHMARK(BM_FmARhythm)->Arg(22050)->Arg(44100);
+
+void BM_FmANineChannelsWholeFrame(benchmark::State& state) { run_frames(state, false, 1); }
+BENCHMARK(BM_FmANineChannelsWholeFrame)->Arg(22050)->Arg(44100);
+
+void BM_FmARhythmWholeFrame(benchmark::State& state) { run_frames(state, true, 1); }
+BENCHMARK(BM_FmARhythmWholeFrame)->Arg(22050)->Arg(44100);
 
 } // namespace
 

@@ -1,7 +1,8 @@
 // FM core B samples per second with all nine channels keyed (sustained
 // instruments with vibrato and tremolo, so every operator stays audible), and
-// in rhythm mode with every drum keyed; rendered as the audio step does (a few
-// samples at the end of every scanline) and as whole frames.
+// in rhythm mode with every drum keyed; rendered a few samples at the end of
+// every scanline, and as whole frames, as the audio step renders a frame whose
+// writes come first.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -36,9 +37,9 @@ void strike_drums(bool rhythm) {
     write(0x0E, 0x3F);
 }
 
-void per_line(benchmark::State& state, bool rhythm) {
+void run_frames(benchmark::State& state, bool rhythm, int lines = 262) {
     const int rate = (int)state.range(0);
-    const int per_frame = rate / 60, lines = 262;
+    const int per_frame = rate / 60;
     std::vector<int16_t> melody(per_frame), drums(per_frame);
     start_song(rate, rhythm);
     for (auto _ : state) {
@@ -58,10 +59,10 @@ void per_line(benchmark::State& state, bool rhythm) {
     fm_b_shutdown();
 }
 
-void BM_FmBNineChannelsPerLine(benchmark::State& state) { per_line(state, false); }
+void BM_FmBNineChannelsPerLine(benchmark::State& state) { run_frames(state, false); }
 BENCHMARK(BM_FmBNineChannelsPerLine)->Arg(22050)->Arg(44100);
 
-void BM_FmBRhythmPerLine(benchmark::State& state) { per_line(state, true); }
+void BM_FmBRhythmPerLine(benchmark::State& state) { run_frames(state, true); }
 BENCHMARK(BM_FmBRhythmPerLine)->Arg(22050)->Arg(44100);
 
 void BM_FmBNineChannelsWholeFrame(benchmark::State& state) {
@@ -79,6 +80,9 @@ void BM_FmBNineChannelsWholeFrame(benchmark::State& state) {
     fm_b_shutdown();
 }
 BENCHMARK(BM_FmBNineChannelsWholeFrame)->Arg(22050)->Arg(44100);
+
+void BM_FmBRhythmWholeFrame(benchmark::State& state) { run_frames(state, true, 1); }
+BENCHMARK(BM_FmBRhythmWholeFrame)->Arg(22050)->Arg(44100);
 
 } // namespace
 
