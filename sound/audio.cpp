@@ -17,14 +17,17 @@ static int fm_on = 0;
 // The register file as the program starts: what a new game's FM chip holds.
 static const FmRegisterFile fm_power_on_state = {};
 
-// PSG samples are rendered only when something is about to change what the
-// chip plays (a write, the stereo byte, a reset) and when the frame ends;
-// until then the lines only move the position they are due up to
-// (audio.samples_done). The chip's samples do not depend on how a stretch is
-// split into calls, so the streams hold what rendering every line's share at
-// its end gives, and a write still takes effect at its place in the frame.
-// psg_done is where the PSG streams are rendered up to.
+// The PSG's and the FM chip's samples are rendered only when something is
+// about to change what the chip plays (a write, the stereo byte, an FM data
+// byte, a reset) and when the frame ends; until then the lines only move the
+// position they are due up to (audio.samples_done). A chip's samples do not
+// depend on how a stretch is split into calls, so the streams hold what
+// rendering every line's share at its end gives, a write still takes effect
+// at its place in the frame, and the FM cores get the long stretches they
+// make fastest. psg_done and fm_done are where each pair of streams is
+// rendered up to.
 static int psg_done = 0;
+static int fm_done = 0;
 
 static void free_streams() {
     for (int16_t*& stream : audio.streams) {
@@ -60,6 +63,7 @@ int audio_init() {
     audio.line_sample_pos = nullptr;
     audio.samples_done = 0;
     psg_done = 0;
+    fm_done = 0;
     audio.lines_per_frame = machine.display == DISPLAY_NTSC ? 262 : 313;
     audio.line_sample_pos = (int*)std::malloc(sizeof(int) * audio.lines_per_frame);
     if (!audio.line_sample_pos) return 0;
@@ -92,10 +96,20 @@ static void psg_catch_up() {
     psg_done = audio.samples_done;
 }
 
+// Renders the FM samples due so far in this frame.
+static void fm_catch_up() {
+    const int count = audio.samples_done - fm_done;
+    if (count < 1 || !fm_on || !streams_ready()) return;
+    int16_t* fm_pair[2] = {audio.streams[2] + fm_done, audio.streams[3] + fm_done};
+    fm_render(fm_pair, count);
+    fm_done = audio.samples_done;
+}
+
 void audio_reset() {
     if (!audio.enabled) return;
     psg_catch_up();
     psg_reset(0);
+    fm_catch_up();
     fm_reset();
 }
 
@@ -106,30 +120,25 @@ void audio_shutdown() {
     fm_stop();
 }
 
-static void render_fm(int from, int count) {
-    if (count < 1 || !fm_on) return;
-    int16_t* fm_pair[2] = {audio.streams[2] + from, audio.streams[3] + from};
-    fm_render(fm_pair, count);
-}
-
 void audio_step_line(int line) {
     if (!audio.enabled || !streams_ready()) return;
     if (line < 0 || line >= audio.lines_per_frame) return;
     const int p = audio.samples_done;
     if (line == audio.lines_per_frame - 1) {
         // The last line completes the frame whatever the table says.
-        render_fm(p, audio.samples_per_frame - p);
         audio.samples_done = audio.samples_per_frame;
         psg_catch_up();
-        audio.samples_done = psg_done = 0;
+        fm_catch_up();
+        audio.samples_done = psg_done = fm_done = 0;
     } else {
         const int end = std::min(audio.line_sample_pos[line], audio.samples_per_frame);
-        render_fm(p, end - p);
         if (end < p) {
             // Lines out of order move the position back: what was due
             // before is rendered first, and the next line renders from here.
             psg_catch_up();
             psg_done = end;
+            fm_catch_up();
+            fm_done = end;
         }
         audio.samples_done = end;
     }
@@ -176,7 +185,9 @@ void psg_stereo_port_write(int value) {
 }
 
 void fm_port_write(int is_data, int value) {
-    if (audio.enabled && machine.fm_setting) fm_write(is_data, value);
+    if (!audio.enabled || !machine.fm_setting) return;
+    if (is_data & 1) fm_catch_up(); // the address latch alone changes no sound
+    fm_write(is_data, value);
 }
 
 int fm_detect_read() {

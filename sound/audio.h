@@ -17,8 +17,8 @@ struct AudioState {
     int buffer_bytes;                // bytes of one stream
     int samples_per_frame;           // sample_rate / fps
     int sample_rate;                 // Hz, 8000 to 48000; set by the front end
-    int samples_done;                // samples of the current frame due so far (the
-                                     // PSG's are rendered when needed, see audio.cpp)
+    int samples_done;                // samples of the current frame due so far (they
+                                     // are rendered when needed, see audio.cpp)
     int fm_clock;                    // Hz; set by the front end
     int psg_clock;                   // Hz; set by the front end
     int lines_per_frame;             // 262 NTSC, 313 PAL
@@ -35,8 +35,8 @@ void audio_shutdown();
 
 // At the end of each scanline, lines 0 to lines_per_frame - 1 in order; the
 // last line completes the frame. Lines outside the frame render nothing. The
-// FM's samples of the line are rendered now; the PSG's are when a write or a
-// reset is about to change the chip, and at the end of the frame.
+// line's samples are due now; the PSG's and the FM's are rendered when a write
+// or a reset is about to change the chip, and at the end of the frame.
 void audio_step_line(int line);
 // Writes count interleaved left/right pairs of the frame, PSG plus the average
 // of the two FM streams, held at the 16-bit limits.

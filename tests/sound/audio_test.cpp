@@ -4,11 +4,13 @@
 
 #include <climits>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "machine/machine.h"
 #include "sound/audio.h"
 #include "sound/fm.h"
+#include "sound/fm_a/fm_a.h"
 #include "sound/psg.h"
 #include "tests/sound/fakes.h"
 
@@ -135,7 +137,10 @@ TEST_F(Audio, LinesOutsideTheFrameRenderNothing) {
     int done = audio.samples_done;
     audio_step_line(313); // a PAL frame loop over an NTSC audio set-up
     EXPECT_EQ(audio.samples_done, done);
-    EXPECT_EQ(core.count('n'), 1);
+    EXPECT_EQ(core.count('n'), 0);
+    audio_step_line(261);
+    ASSERT_EQ(core.count('n'), 1);
+    EXPECT_EQ(core.calls.back().value, audio.samples_per_frame);
 }
 
 TEST_F(Audio, LinesRunBackwardsNeverRenderPastTheFrame) {
@@ -158,7 +163,37 @@ TEST_F(Audio, FmIsRenderedOnlyWhenTheGameHasFmOn) {
     EXPECT_EQ(core.count('n'), 0);
     ASSERT_EQ(start_game(44100, 60, DISPLAY_NTSC, FM_CORE_A, FM_CORE_A), 1);
     run_frame();
-    EXPECT_GT(core.count('n'), 200);
+    int total = 0;
+    for (const FakeFmCall& c : core.calls)
+        total += c.kind == 'n' ? c.value : 0;
+    EXPECT_EQ(total, audio.samples_per_frame);
+}
+
+// FM samples, like the PSG's, are rendered only when a data write or a reset
+// is about to change the chip, or the frame ends: a frame without either is
+// one stretch, which the cores make faster than many short ones.
+TEST_F(Audio, FmRendersOnlyAtDataWritesResetsAndTheFrameEnd) {
+    ASSERT_EQ(start_game(44100, 60, DISPLAY_NTSC, FM_CORE_A, FM_CORE_A), 1);
+    core.calls.clear();
+    for (int line = 0; line < 100; line++)
+        audio_step_line(line);
+    fm_port_write(0, 0x10); // the address alone changes nothing that sounds
+    EXPECT_EQ(core.count('n'), 0);
+    fm_port_write(1, 0x20);
+    for (int line = 100; line < 200; line++)
+        audio_step_line(line);
+    audio_reset();
+    for (int line = 200; line < audio.lines_per_frame; line++)
+        audio_step_line(line);
+    std::vector<std::pair<char, int>> seen;
+    for (const FakeFmCall& c : core.calls)
+        seen.push_back({c.kind, c.value});
+    const int at_100 = audio.line_sample_pos[99], at_200 = audio.line_sample_pos[199];
+    const std::vector<std::pair<char, int>> expected = {
+        {'a', 0x10}, {'n', at_100},
+        {'d', 0x20}, {'n', at_200 - at_100},
+        {'r', 0},    {'n', audio.samples_per_frame - at_200}};
+    EXPECT_EQ(seen, expected);
 }
 
 struct MixCase {
@@ -358,20 +393,45 @@ TEST_F(Audio, PsgSamplesPlayThroughTheMixer) {
     EXPECT_GT(negative, 500);
 }
 
-// The PSG's samples are rendered only when a write or a reset is about to
-// change the chip, or the frame ends. Against a PSG of its own that renders
-// every line's share at the line's end: writes, stereo bytes and resets at
-// random lines, every rate's line table, and lines run out of order once.
-TEST_F(Audio, PsgStreamsAreThoseOfRenderingEveryLineAtItsEnd) {
-    unsigned seed = 7;
-    auto next = [&seed](unsigned n) {
+// A frame of the lazy glue against a reference chip that renders every
+// line's share at the line's end: the lines run in order, but for two swapped
+// in frame 4. Before each line, change() may write to the chip or reset it
+// (and the reference alike); after it, reference(from, count) renders what
+// that line's end renders. done: where the reference is rendered up to.
+template <typename Change, typename Reference>
+void frame_against_reference(int frame, int& done, Change change, Reference reference) {
+    const int spf = audio.samples_per_frame, lines = audio.lines_per_frame;
+    std::vector<int> order(lines);
+    for (int line = 0; line < lines; line++)
+        order[line] = line;
+    if (frame == 4) std::swap(order[100], order[40]);
+    for (int line : order) {
+        change();
+        audio_step_line(line);
+        const int end = line == lines - 1 ? spf : std::min(audio.line_sample_pos[line], spf);
+        if (end > done) reference(done, end - done);
+        done = line == lines - 1 ? 0 : end;
+    }
+}
+
+struct Random {
+    unsigned seed;
+    int operator()(unsigned n) {
         seed = seed * 1103515245u + 12345u;
         return (int)((seed >> 16) % n);
-    };
+    }
+};
+
+// The PSG's samples are rendered only when a write or a reset is about to
+// change the chip, or the frame ends. Against a PSG of its own: writes,
+// stereo bytes and resets at random lines, every rate's line table, and
+// lines run out of order once.
+TEST_F(Audio, PsgStreamsAreThoseOfRenderingEveryLineAtItsEnd) {
+    Random next{7};
     for (int rate : {8000, 22050, 44100, 48000}) {
         SCOPED_TRACE(rate);
         ASSERT_EQ(start_game(rate, 60, DISPLAY_NTSC, FM_OFF, FM_OFF), 1);
-        const int spf = audio.samples_per_frame, lines = audio.lines_per_frame;
+        const int spf = audio.samples_per_frame;
         PsgChip reference = psg_chip;
         std::vector<int16_t> left(spf), right(spf);
         int done = 0;
@@ -383,43 +443,81 @@ TEST_F(Audio, PsgStreamsAreThoseOfRenderingEveryLineAtItsEnd) {
             reference = psg_chip;
             psg_chip = live;
         };
-        auto reference_render = [&](int from, int count) {
-            if (count < 1) return;
+        auto change = [&] {
+            const int change = next(40);
+            if (change < 6) {
+                const int value = next(256);
+                psg_port_write(value);
+                on_reference([&] { psg_write(0, value); });
+            } else if (change == 6) {
+                const int value = next(256);
+                psg_stereo_port_write(value);
+                on_reference([&] { psg_set_stereo(0, value); });
+            } else if (change == 7 && next(10) == 0) {
+                audio_reset();
+                on_reference([&] { psg_reset(0); });
+            }
+        };
+        auto render = [&](int from, int count) {
             int16_t* pair[2] = {left.data() + from, right.data() + from};
             on_reference([&] { psg_render(0, pair, count); });
         };
         for (int frame = 0; frame < 6; frame++) {
-            std::vector<int> order(lines);
-            for (int line = 0; line < lines; line++) order[line] = line;
-            if (frame == 4) std::swap(order[100], order[40]);
-            for (int line : order) {
-                const int change = next(40);
-                if (change < 6) {
-                    const int value = next(256);
-                    psg_port_write(value);
-                    on_reference([&] { psg_write(0, value); });
-                } else if (change == 6) {
-                    const int value = next(256);
-                    psg_stereo_port_write(value);
-                    on_reference([&] { psg_set_stereo(0, value); });
-                } else if (change == 7 && next(10) == 0) {
-                    audio_reset();
-                    on_reference([&] { psg_reset(0); });
-                }
-                audio_step_line(line);
-                if (line == lines - 1) {
-                    reference_render(done, spf - done);
-                    done = 0;
-                } else {
-                    const int end = std::min(audio.line_sample_pos[line], spf);
-                    reference_render(done, end - done);
-                    done = end;
-                }
-            }
-            ASSERT_EQ(0, std::memcmp(audio.streams[0], left.data(), sizeof(int16_t) * spf)) << frame;
-            ASSERT_EQ(0, std::memcmp(audio.streams[1], right.data(), sizeof(int16_t) * spf)) << frame;
+            frame_against_reference(frame, done, change, render);
+            ASSERT_EQ(0, std::memcmp(audio.streams[0], left.data(), sizeof(int16_t) * spf))
+                << frame;
+            ASSERT_EQ(0, std::memcmp(audio.streams[1], right.data(), sizeof(int16_t) * spf))
+                << frame;
             ASSERT_EQ(0, std::memcmp(&psg_chip, &reference, sizeof reference)) << frame;
         }
+    }
+}
+
+// The same for FM, with core A itself against a chip of its own: data writes
+// to every kind of register and resets at random lines.
+TEST(AudioFm, FmStreamsAreThoseOfRenderingEveryLineAtItsEnd) {
+    Random next{11};
+    const int groups[] = {0x00, 0x10, 0x20, 0x30};
+    for (int rate : {8000, 22050, 44100, 48000}) {
+        SCOPED_TRACE(rate);
+        ASSERT_EQ(start_game(rate, 60, DISPLAY_NTSC, FM_CORE_A, FM_CORE_A), 1);
+        const int spf = audio.samples_per_frame;
+        FmAChip* reference = fm_a_create();
+        ASSERT_NE(reference, nullptr);
+        fm_a_reset(reference);
+        fm_a_load_patch_set(reference, 0);
+        std::vector<int16_t> melodic(spf), rhythm(spf);
+        int done = 0, sounding = 0;
+        auto change = [&] {
+            const int change = next(40);
+            if (change < 8) {
+                const int reg = change == 7 ? 0x0E : groups[next(4)] + next(9);
+                const int value = next(256);
+                fm_port_write(0, reg);
+                fm_port_write(1, value);
+                fm_a_write_register(reference, reg, value);
+            } else if (change == 8 && next(10) == 0) {
+                audio_reset();
+                fm_a_reset(reference);
+                fm_a_load_patch_set(reference, 0);
+            }
+        };
+        auto render = [&](int from, int count) {
+            int16_t* const pair[2] = {melodic.data() + from, rhythm.data() + from};
+            fm_a_render(reference, pair, count);
+        };
+        for (int frame = 0; frame < 6; frame++) {
+            frame_against_reference(frame, done, change, render);
+            ASSERT_EQ(0, std::memcmp(audio.streams[2], melodic.data(), sizeof(int16_t) * spf))
+                << frame;
+            ASSERT_EQ(0, std::memcmp(audio.streams[3], rhythm.data(), sizeof(int16_t) * spf))
+                << frame;
+            for (int16_t v : melodic)
+                sounding += v != 0;
+        }
+        EXPECT_GT(sounding, spf);
+        fm_a_destroy(reference);
+        end_all_audio();
     }
 }
 
