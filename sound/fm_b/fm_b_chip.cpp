@@ -18,6 +18,7 @@ FmBChip* fm_b_chip_at(int chip) {
 // Register state of a chip that has just been powered on: ROM instruments,
 // every register written with 0 (keys off), every slot silent.
 static void power_on_registers(FmBChip* chip) {
+    fm_b_chip_changed();
     chip->noise_register = 1;
     chip->envelope_clock = 0;
     chip->envelope_ticks = 0;
@@ -52,6 +53,7 @@ static void release_table_user() {
 }
 
 void fm_b_shutdown() {
+    fm_b_chip_changed();
     for (FmBChip*& chip : fm_b_chips) {
         if (!chip) continue;
         release_table_user();

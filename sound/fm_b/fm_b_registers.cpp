@@ -109,6 +109,7 @@ static void apply_instrument_byte(FmBChannel& channel, int index, uint8_t b) {
 }
 
 void fm_b_load_instrument(FmBChip* chip, int channel, int first_slot, const uint8_t* bytes) {
+    fm_b_chip_changed();
     (void)first_slot; // always the channel's modulator, 2 x channel
     FmBChannel& ch = chip->channels[channel];
     for (int i = 0; i < 8; i++) apply_instrument_byte(ch, i, bytes[i]);
@@ -195,6 +196,7 @@ static void write_volume(FmBChip* chip, int c, uint8_t v) {
 }
 
 void fm_b_write_register(FmBChip* chip, int reg, int value) {
+    fm_b_chip_changed();
     const uint8_t v = (uint8_t)value;
     if (reg < 0 || reg >= 0x40) return;
     int c = reg & 0x0F;

@@ -24,35 +24,48 @@ static inline int32_t operator_out(const FmBSlot& slot, uint32_t env, uint32_t x
 
 // A two-operator channel; returns the carrier's output. The carrier is
 // modulated by the modulator's output of the previous sample, the modulator
-// by the sum of its two latest outputs.
-static inline int32_t channel_out(FmBChannel& channel, uint32_t am) {
+// by the sum of its two latest outputs. envs: the modulator's and the
+// carrier's envelope attenuation.
+static inline int32_t channel_out(FmBChannel& channel, const uint32_t* envs) {
     FmBSlot& mod = channel.slots[0];
     FmBSlot& car = channel.slots[1];
-    const int32_t feedback_sum = mod.modulator_history[0] + mod.modulator_history[1];
-    mod.modulator_history[0] = mod.modulator_history[1];
-    mod.modulator_history[1] = 0;
-    const int32_t pm_in = mod.modulator_history[0];
-    const uint32_t mod_env = slot_env(mod, am);
-    if (mod_env < FM_B_SILENT_ENV) {
-        const int32_t f = mod.feedback_shift ? feedback_sum << mod.feedback_shift : 0;
-        mod.modulator_history[1] =
-            operator_out(mod, mod_env, (mod.phase & 0xFFFF0000u) + (uint32_t)f);
+    const int32_t older = mod.modulator_history[0];
+    const int32_t pm_in = mod.modulator_history[1];
+    int32_t out = 0;
+    if (envs[0] < FM_B_SILENT_ENV) {
+        const int32_t f = mod.feedback_shift ? (older + pm_in) << mod.feedback_shift : 0;
+        out = operator_out(mod, envs[0], (mod.phase & 0xFFFF0000u) + (uint32_t)f);
     }
-    const uint32_t car_env = slot_env(car, am);
-    if (car_env >= FM_B_SILENT_ENV) return 0;
-    return operator_out(car, car_env, (car.phase & 0xFFFF0000u) + ((uint32_t)pm_in << 17));
+    mod.modulator_history[0] = pm_in;
+    mod.modulator_history[1] = out;
+    if (envs[1] >= FM_B_SILENT_ENV) return 0;
+    return operator_out(car, envs[1], (car.phase & 0xFFFF0000u) + ((uint32_t)pm_in << 17));
 }
 
-static inline int32_t voice_out(const FmBSlot& slot, uint32_t am, uint32_t x) {
-    const uint32_t env = slot_env(slot, am);
+static inline int32_t voice_out(const FmBSlot& slot, uint32_t env, uint32_t x) {
     return env < FM_B_SILENT_ENV ? operator_out(slot, env, x) : 0;
+}
+
+// Each slot's envelope attenuation (slot 2c channel c's modulator, 2c + 1 its
+// carrier) for the amplitude LFO value it was worked out with. A slot's
+// changes only when that value does, when an envelope tick moves the slot or
+// at a register write: a render works them out as they change.
+struct SlotEnvelopes {
+    uint32_t env[2 * FM_B_CHANNELS];
+    uint32_t am;
+};
+
+static void work_out_envelopes(const FmBChip* chip, uint32_t am, SlotEnvelopes& envs) {
+    for (int i = 0; i < 2 * FM_B_CHANNELS; i++)
+        envs.env[i] = slot_env(chip->channels[i >> 1].slots[i & 1], am);
+    envs.am = am;
 }
 
 // The five drums. High hat, snare drum and top cymbal take fixed waveform
 // positions chosen from bits of the high-hat and cymbal phases and the noise.
-static int32_t rhythm_out(FmBChip* chip, uint32_t am) {
+static int32_t rhythm_out(FmBChip* chip, const uint32_t* envs) {
     const uint32_t noise = chip->noise_register & 1;
-    int32_t sum = 2 * channel_out(chip->channels[6], am);
+    int32_t sum = 2 * channel_out(chip->channels[6], envs + 12);
 
     const uint32_t h = fm_b_high_hat->phase >> 16;
     const uint32_t c = fm_b_top_cymbal->phase >> 16;
@@ -62,16 +75,16 @@ static int32_t rhythm_out(FmBChip* chip, uint32_t am) {
     uint32_t ph = r1 ? 0x234 : 0xD0;
     if (c35) ph = 0x234;
     if (noise) ph = (ph & 0x200) ? 0x2D0 : 0x34;
-    sum += 2 * voice_out(*fm_b_high_hat, am, ph << 16);
+    sum += 2 * voice_out(*fm_b_high_hat, envs[14], ph << 16);
 
     ph = (h & 0x100) ? 0x200 : 0x100;
     if (noise) ph ^= 0x100;
-    sum += 2 * voice_out(*fm_b_snare_drum, am, ph << 16);
+    sum += 2 * voice_out(*fm_b_snare_drum, envs[15], ph << 16);
 
-    sum += 2 * voice_out(*fm_b_tom_tom, am, fm_b_tom_tom->phase);
+    sum += 2 * voice_out(*fm_b_tom_tom, envs[16], fm_b_tom_tom->phase);
 
     ph = (r1 || c35) ? 0x300 : 0x100;
-    sum += 2 * voice_out(*fm_b_top_cymbal, am, ph << 16);
+    sum += 2 * voice_out(*fm_b_top_cymbal, envs[17], ph << 16);
     return sum;
 }
 
@@ -89,7 +102,7 @@ static inline bool rate_step(uint32_t ticks, uint8_t shift, uint8_t row, int32_t
 }
 
 static inline void envelope_step(FmBSlot& slot, const FmBChannel& channel, uint32_t ticks,
-                          bool releases) {
+                                 bool releases) {
     int32_t inc;
     switch (slot.state) {
     case FM_B_ENV_DUMP:
@@ -139,16 +152,55 @@ static inline void envelope_step(FmBSlot& slot, const FmBChannel& channel, uint3
     }
 }
 
-// One envelope tick for all slots. Melody modulators do not release: they
+// The slots whose envelopes can move before the next register write, with
+// whether each takes release steps. Melody modulators do not release: they
 // keep their level while the carrier fades; in rhythm mode the drum
-// modulators of channels 6 to 8 do.
-static void envelope_tick(FmBChip* chip, bool rhythm) {
-    const uint32_t ticks = chip->envelope_ticks;
-    for (int c = 0; c < FM_B_CHANNELS; c++) {
-        FmBChannel& channel = chip->channels[c];
-        envelope_step(channel.slots[0], channel, ticks, rhythm && c >= 6);
-        envelope_step(channel.slots[1], channel, ticks, true);
+// modulators of channels 6 to 8 do. A slot that is off, a sustained tone in
+// sustain, a slot in release that takes no release steps and a percussive
+// tone that has faded to silence in sustain stay as they are whatever the
+// ticks; only a register write changes that.
+struct MovingSlots {
+    int count;
+    struct {
+        FmBSlot* slot;
+        const FmBChannel* channel;
+        bool releases;
+        int index;
+    } slots[2 * FM_B_CHANNELS];
+};
+
+static bool stands_still(const FmBSlot& slot, bool releases) {
+    switch (slot.state) {
+    case FM_B_ENV_DUMP:
+    case FM_B_ENV_ATTACK:
+    case FM_B_ENV_DECAY: return false;
+    case FM_B_ENV_SUSTAIN: return slot.sustained_tone || slot.volume == 255;
+    case FM_B_ENV_RELEASE: return !releases;
+    default: return true;
     }
+}
+
+static void find_moving_slots(FmBChip* chip, bool rhythm, MovingSlots& moving) {
+    moving.count = 0;
+    for (int i = 0; i < 2 * FM_B_CHANNELS; i++) {
+        FmBChannel& channel = chip->channels[i >> 1];
+        FmBSlot& slot = channel.slots[i & 1];
+        const bool releases = (i & 1) || (rhythm && i >= 12);
+        if (!stands_still(slot, releases))
+            moving.slots[moving.count++] = {&slot, &channel, releases, i};
+    }
+}
+
+// One envelope tick for all slots: the others stand still.
+static void envelope_tick(const MovingSlots& moving, uint32_t ticks) {
+    for (int k = 0; k < moving.count; k++)
+        envelope_step(*moving.slots[k].slot, *moving.slots[k].channel, ticks,
+                      moving.slots[k].releases);
+}
+
+static void update_moving_envelopes(const MovingSlots& moving, SlotEnvelopes& envs) {
+    for (int k = 0; k < moving.count; k++)
+        envs.env[moving.slots[k].index] = slot_env(*moving.slots[k].slot, envs.am);
 }
 
 // Vibrato moves the doubled F-number by a few steps. Near the top of the
@@ -162,16 +214,24 @@ static inline uint32_t vibrato_step(const FmBChip* chip, uint32_t pitch_word, in
     return block < 7 ? step >> (6 - block) : step << 1;
 }
 
-static inline void advance_phase(FmBSlot& slot, const FmBChannel& channel, const FmBChip* chip,
-                                 uint32_t pm) {
-    if (!slot.vibrato_flag) {
-        slot.phase += slot.phase_step;
-        return;
-    }
+// A slot's phase step of a sample: with vibrato, the step of the F-number
+// the vibrato moves the note to.
+static uint32_t phase_increment(const FmBSlot& slot, const FmBChannel& channel, const FmBChip* chip,
+                                uint32_t pm) {
+    if (!slot.vibrato_flag) return slot.phase_step;
     const uint32_t bf = channel.pitch_word;
     const int offset = fm_b_vibrato_table[pm + 8 * ((bf & 0x1C0) >> 6)];
-    if (offset == 0) slot.phase += slot.phase_step;
-    else slot.phase += vibrato_step(chip, bf, offset) * slot.multiplier;
+    if (offset == 0) return slot.phase_step;
+    return vibrato_step(chip, bf, offset) * slot.multiplier;
+}
+
+// Every slot's phase step for the vibrato step pm. They change only when pm
+// or a register does, so a render works them out once for each pm.
+static void phase_increments(const FmBChip* chip, uint32_t pm, uint32_t* increments) {
+    for (int i = 0; i < 2 * FM_B_CHANNELS; i++) {
+        const FmBChannel& channel = chip->channels[i >> 1];
+        increments[i] = phase_increment(channel.slots[i & 1], channel, chip, pm);
+    }
 }
 
 static inline void advance_noise(FmBChip* chip) {
@@ -182,6 +242,40 @@ static inline void advance_noise(FmBChip* chip) {
         if (chip->noise_register & 1) chip->noise_register ^= 0x800302;
         chip->noise_register >>= 1;
     }
+}
+
+// What renders work out from a chip's registers and slots, kept from one
+// render to the next until the chip changes otherwise (fm_b_chip_changed) or
+// another chip is rendered: the slots whose envelopes can move, each slot's
+// phase step for one vibrato step and its envelope attenuation for one
+// amplitude LFO value. Slots that come to stand still stay among the moving
+// ones until the list is found again, at most MOVING_SLOTS_SAMPLES samples on.
+static struct {
+    const FmBChip* chip; // whose; none after a change
+    MovingSlots moving;
+    int moving_age; // samples rendered since the moving slots were found
+    uint32_t increments[2 * FM_B_CHANNELS];
+    uint32_t increments_pm;
+    SlotEnvelopes envs;
+} worked_out;
+
+static const int MOVING_SLOTS_SAMPLES = 256;
+
+void fm_b_chip_changed() {
+    worked_out.chip = nullptr;
+}
+
+// Brings what is worked out up to date for a render of this chip.
+static void work_out_for(FmBChip* chip, bool rhythm) {
+    if (chip != worked_out.chip) {
+        worked_out.chip = chip;
+        worked_out.increments_pm = ~0u; // none worked out yet
+        worked_out.envs.am = ~0u;
+    } else if (worked_out.moving_age < MOVING_SLOTS_SAMPLES) {
+        return;
+    }
+    find_moving_slots(chip, rhythm, worked_out.moving);
+    worked_out.moving_age = 0;
 }
 
 static void take_rhythm_slots(FmBChip* chip) {
@@ -200,6 +294,10 @@ void fm_b_render(int chip_number, int16_t* const* streams, int count) {
     int16_t* melody_out = streams[0];
     int16_t* rhythm_stream = streams[1];
     FmBChannel* ch = chip->channels;
+    work_out_for(chip, rhythm);
+    worked_out.moving_age += count;
+    const MovingSlots& moving = worked_out.moving;
+    SlotEnvelopes& envs = worked_out.envs;
 
     for (int i = 0; i < count; i++) {
         int32_t fm_b_sums[2] = {0, 0};
@@ -210,32 +308,42 @@ void fm_b_render(int chip_number, int16_t* const* streams, int count) {
         chip->vibrato_pos += chip->vibrato_step;
         const uint32_t pm = (chip->vibrato_pos >> 24) & 7;
 
-        fm_b_sums[0] += channel_out(ch[0], am);
-        fm_b_sums[0] += channel_out(ch[1], am);
-        fm_b_sums[0] += channel_out(ch[2], am);
-        fm_b_sums[0] += channel_out(ch[3], am);
-        fm_b_sums[0] += channel_out(ch[4], am);
-        fm_b_sums[0] += channel_out(ch[5], am);
+        if (am != envs.am) work_out_envelopes(chip, am, envs);
+        const uint32_t* env = envs.env;
+        fm_b_sums[0] += channel_out(ch[0], env);
+        fm_b_sums[0] += channel_out(ch[1], env + 2);
+        fm_b_sums[0] += channel_out(ch[2], env + 4);
+        fm_b_sums[0] += channel_out(ch[3], env + 6);
+        fm_b_sums[0] += channel_out(ch[4], env + 8);
+        fm_b_sums[0] += channel_out(ch[5], env + 10);
         if (rhythm) {
-            fm_b_sums[1] = rhythm_out(chip, am);
+            fm_b_sums[1] = rhythm_out(chip, env);
         } else {
-            fm_b_sums[0] += channel_out(ch[6], am);
-            fm_b_sums[0] += channel_out(ch[7], am);
-            fm_b_sums[0] += channel_out(ch[8], am);
+            fm_b_sums[0] += channel_out(ch[6], env + 12);
+            fm_b_sums[0] += channel_out(ch[7], env + 14);
+            fm_b_sums[0] += channel_out(ch[8], env + 16);
         }
         melody_out[i] = limit(fm_b_sums[0]);
         rhythm_stream[i] = limit(fm_b_sums[1]);
 
         chip->envelope_clock += chip->envelope_clock_step;
-        while (chip->envelope_clock >= chip->envelope_clock_period) {
-            chip->envelope_clock -= chip->envelope_clock_period;
-            chip->envelope_ticks++;
-            envelope_tick(chip, rhythm);
+        if (chip->envelope_clock >= chip->envelope_clock_period) {
+            do {
+                chip->envelope_clock -= chip->envelope_clock_period;
+                chip->envelope_ticks++;
+                envelope_tick(moving, chip->envelope_ticks);
+            } while (chip->envelope_clock >= chip->envelope_clock_period);
+            update_moving_envelopes(moving, envs);
         }
 
+        if (pm != worked_out.increments_pm) {
+            phase_increments(chip, pm, worked_out.increments);
+            worked_out.increments_pm = pm;
+        }
+        const uint32_t* increments = worked_out.increments;
         for (int c = 0; c < FM_B_CHANNELS; c++) {
-            advance_phase(ch[c].slots[0], ch[c], chip, pm);
-            advance_phase(ch[c].slots[1], ch[c], chip, pm);
+            ch[c].slots[0].phase += increments[2 * c];
+            ch[c].slots[1].phase += increments[2 * c + 1];
         }
         advance_noise(chip);
     }
