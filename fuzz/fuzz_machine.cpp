@@ -6,13 +6,12 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
-
 #include "machine/machine.h"
 #include "machine/rom.h"
 #include "sound/audio.h"
 #include "tests/tools/headless_machine.h"
 
-static int16_t mixed[2 * 48000 / 50];
+static int16_t mixed[2 * 48000 / 50];  // one frame at the highest rate the audio takes
 
 void fuzz_machine_frames(int frames) {
     for (int i = 0; i < frames; i++) {

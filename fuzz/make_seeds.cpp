@@ -3,6 +3,9 @@
 // states, battery RAM, settings files, a PNG of the screen. Each seed is small;
 // the fuzzer grows the rest. Run by the fuzz_seeds target:
 //   make_seeds CORPUS_FOLDER
+// With --whole, only the seeds too large to keep in the tree, for a fuzzing
+// run's own corpus (scripts/fuzz): whole save states and a whole battery file.
+//   make_seeds --whole CORPUS_FOLDER
 #include <linux/joystick.h>
 #include <png.h>
 #include <zip.h>
@@ -353,16 +356,39 @@ static void host_seeds() {
     seed_text("host_env", "refused", "TOLVERN_HOST_BATTERY=1e9\n");
 }
 
+// The files as the program saves them, whole: a state of each demo game, and
+// the mapper cartridge's battery RAM.
+static void whole_seeds() {
+    for (int game = 0; game < FUZZ_DEMO_GAMES; game++) {
+        if (!fuzz_start_demo(game)) fuzz_harness_fault("the demo cartridge does not load");
+        fuzz_machine_frames(FUZZ_DEMO_START_FRAMES);
+        save_slot = 0;
+        if (!state_save_slot()) fuzz_harness_fault("cannot save a state");
+        seed("state", "whole-" + std::to_string(game), read_all("saves/demo.st0"));
+        machine_shutdown();
+    }
+    if (!headless_start(fuzz_testrom("mapper").c_str())) fuzz_harness_fault("the mapper cartridge does not load");
+    fuzz_machine_frames(FUZZ_DEMO_START_FRAMES);
+    machine_power_off();
+    machine_shutdown();
+    seed("battery", "whole", read_all("saves/mapper.sram"));
+}
+
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make_seeds CORPUS_FOLDER\n");
+    const bool whole = argc == 3 && std::strcmp(argv[1], "--whole") == 0;
+    if (argc != 2 && !whole) {
+        std::fprintf(stderr, "usage: make_seeds [--whole] CORPUS_FOLDER\n");
         return 2;
     }
-    corpus = fs::absolute(argv[1]);
+    corpus = fs::absolute(argv[argc - 1]);
+    fuzz_enter_start_folder();
+    if (whole) {
+        whole_seeds();
+        return 0;
+    }
     for (const auto& folder : fs::directory_iterator(corpus))
         for (const auto& file : fs::directory_iterator(folder.path()))
             if (file.path().filename().string().rfind("seed-", 0) == 0) fs::remove(file.path());
-    fuzz_enter_start_folder();
     cartridge_seeds();
     zip_seeds();
     state_seeds();
