@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    fuzz_write_file(BATTERY_FILE, data, size);
+    if (!fuzz_write_file(BATTERY_FILE, data, size)) return 0;
     machine_power_on();
     fuzz_machine_frames(FRAMES);
     machine_power_off();

@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const char* path = "picture.bmp";
-    fuzz_write_file(path, data, size);
+    if (!fuzz_write_file(path, data, size)) return 0;
     for (int depth : {8, 16, 15}) {
         ImageRect image{};
         if (bmp_load_image(path, &image, depth, 1) == 0) fuzz_use_picture(&image, depth);

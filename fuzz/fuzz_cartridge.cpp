@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const char* path = choices & 0x08 ? "image.gg" : "image.sms";
     std::vector<uint8_t> file(data + 1, data + size);
     if (choices & 0x10) file.resize(file.empty() ? PAGE : (file.size() + PAGE - 1) / PAGE * PAGE, 0);
-    fuzz_write_file(path, file.data(), file.size());
+    if (!fuzz_write_file(path, file.data(), file.size())) return 0;
 
     HeadlessGame game;
     const int mapper = choices & 0x07;

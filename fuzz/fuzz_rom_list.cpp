@@ -67,7 +67,7 @@ static void remove_written_settings() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string cache = roms + "/" + ROM_LIST_CACHE_NAME;
-    fuzz_write_file(cache.c_str(), data, size);
+    if (!fuzz_write_file(cache.c_str(), data, size)) return 0;
     std::strcpy(rom_dir, roms.c_str());
     RomList decoded{};
     const bool usable = rom_list_decode(data, size, &decoded) == nullptr;

@@ -24,7 +24,7 @@ static uint32_t open_joysticks() {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    fuzz_write_file(SETTINGS_FILE, data, size);
+    if (!fuzz_write_file(SETTINGS_FILE, data, size)) return 0;
     fuzz_front_end_reset();
     settings_defaults();
     settings_default_keys(settings.players);

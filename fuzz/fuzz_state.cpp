@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    fuzz_write_file("saves/demo.st0", data, size);
+    if (!fuzz_write_file("saves/demo.st0", data, size)) return 0;
     save_slot = 0;
     if (state_load_slot()) fuzz_machine_frames(FRAMES);
     return 0;

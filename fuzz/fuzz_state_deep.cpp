@@ -113,7 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!fuzz_start_demo(game)) fuzz_harness_fault("the demo cartridge does not load");
         running_game = game;
     }
-    fuzz_write_file("saves/demo.st0", state.data(), state.size());
+    if (!fuzz_write_file("saves/demo.st0", state.data(), state.size())) return 0;
     save_slot = 0;
     if (!state_load_slot()) fuzz_harness_fault("a state brought into range was refused: a check is not mirrored here");
     fuzz_machine_frames(FRAMES);

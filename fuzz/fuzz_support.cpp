@@ -2,8 +2,10 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 static std::string start_folder;
@@ -15,7 +17,7 @@ static void remove_start_folder() {
 
 void fuzz_enter_start_folder() {
     if (!start_folder.empty()) return;
-    std::string pattern = (std::filesystem::temp_directory_path() / "tolvern-fuzz-XXXXXX").string();
+    std::string pattern = (std::filesystem::temp_directory_path() / "fuzz-start-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) fuzz_harness_fault("no start folder in the temporary folder");
     start_folder = pattern;
     std::atexit(remove_start_folder);
@@ -23,10 +25,14 @@ void fuzz_enter_start_folder() {
     if (chdir(start_folder.c_str()) != 0) fuzz_harness_fault("cannot enter the start folder");
 }
 
-void fuzz_write_file(const char* path, const uint8_t* data, size_t size) {
+bool fuzz_write_file(const char* path, const uint8_t* data, size_t size) {
     FILE* file = std::fopen(path, "wb");
-    if (file == nullptr || (size > 0 && std::fwrite(data, 1, size, file) != size) || std::fclose(file) != 0)
-        fuzz_harness_fault("cannot write an input's file");
+    bool written = file != nullptr && (size == 0 || std::fwrite(data, 1, size, file) == size);
+    if (file != nullptr) written = std::fclose(file) == 0 && written;
+    // The PC's own trouble (a full disk, a folder taken away) is no fault of
+    // the program: the input is passed over, with a word why.
+    if (!written) std::fprintf(stderr, "fuzz harness: %s cannot be written: %s\n", path, std::strerror(errno));
+    return written;
 }
 
 void fuzz_remove_file(const char* path) { std::remove(path); }

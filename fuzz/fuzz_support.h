@@ -10,8 +10,9 @@
 // "marquees" in the temporary folder, made the current folder (the program
 // names its files relative to it) and removed again at exit.
 void fuzz_enter_start_folder();
-// Writes the bytes to `path`, replacing what was there.
-void fuzz_write_file(const char* path, const uint8_t* data, size_t size);
+// Writes the bytes to `path`, replacing what was there; false, with a line
+// on stderr, when the PC cannot (the input is then passed over).
+bool fuzz_write_file(const char* path, const uint8_t* data, size_t size);
 void fuzz_remove_file(const char* path);
 // The path of one of the tests' cartridges ("demo", "mapper", ...).
 std::string fuzz_testrom(const char* name);

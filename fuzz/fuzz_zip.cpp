@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const char* path = "game.zip";
-    fuzz_write_file(path, data, size);
+    if (!fuzz_write_file(path, data, size)) return 0;
     if (headless_start(path)) {
         fuzz_machine_frames(FRAMES);
         fuzz_machine_end();
