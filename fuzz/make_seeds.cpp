@@ -86,6 +86,7 @@ static void cartridge_seeds() {
         {"mapper", "mapper-none", 0x10 | 1},
         {"mapper", "mapper-codemasters", 0x10 | 3},
         {"mapper", "mapper-korean", 0x10 | 4},
+        {"padlog", "padlog", 0x10},
     };
     for (const auto& s : seeds) {
         Bytes image = leading_part(read_all(fuzz_testrom(s.cart)));
