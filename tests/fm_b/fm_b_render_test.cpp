@@ -136,7 +136,6 @@ TEST_F(FmBRender, BassDrumAloneGoesToTheRhythmStreamDoubled) {
     // through the user instrument for comparison.
     const uint8_t* bass = fm_b_chips[0]->instruments[16];
     const std::vector<uint8_t> bass_drum(bass, bass + 8);
-    Voice lead;
     auto program = [&](bool rhythm) {
         write(0x30, 0x50);
         key_on(0, 290, 4);
