@@ -39,7 +39,9 @@ static inline int32_t channel_out(FmBChannel& channel, const uint32_t* envs) {
     mod.modulator_history[0] = pm_in;
     mod.modulator_history[1] = out;
     if (envs[1] >= FM_B_SILENT_ENV) return 0;
-    return operator_out(car, envs[1], (car.phase & 0xFFFF0000u) + ((uint32_t)pm_in << 17));
+    // pm_in << 17 leaves the low half of the phase alone, so its fraction
+    // carries nothing into the waveform position and needs no clearing
+    return operator_out(car, envs[1], car.phase + ((uint32_t)pm_in << 17));
 }
 
 static inline int32_t voice_out(const FmBSlot& slot, uint32_t env, uint32_t x) {
@@ -94,19 +96,51 @@ static inline int16_t limit(int32_t v) {
     return (int16_t)v;
 }
 
-// True when a rate of this shift steps on this tick; inc is its increment.
-static inline bool rate_step(uint32_t ticks, uint8_t shift, uint8_t row, int32_t& inc) {
-    if (ticks & ((1u << shift) - 1)) return false;
-    inc = fm_b_envelope_steps[row + ((ticks >> shift) & 7)];
-    return true;
-}
-
-static inline void envelope_step(FmBSlot& slot, const FmBChannel& channel, uint32_t ticks,
-                                 bool releases) {
-    int32_t inc;
+// The rate at which a slot's envelope steps in its present state, as the
+// tick shift and increment row: none (false) for a slot that is off, a
+// sustained tone held in sustain and a slot in release that takes no release
+// steps. A percussive tone keeps fading at its release rate while keyed.
+static inline bool envelope_rate(const FmBSlot& slot, const FmBChannel& channel, bool releases,
+                                 uint8_t& shift, uint8_t& row) {
     switch (slot.state) {
     case FM_B_ENV_DUMP:
-        if (!rate_step(ticks, slot.dump_shift, slot.dump_row, inc)) break;
+        shift = slot.dump_shift;
+        row = slot.dump_row;
+        return true;
+    case FM_B_ENV_ATTACK:
+        shift = slot.attack_shift;
+        row = slot.attack_row;
+        return true;
+    case FM_B_ENV_DECAY:
+        shift = slot.decay_shift;
+        row = slot.decay_row;
+        return true;
+    case FM_B_ENV_SUSTAIN:
+        if (slot.sustained_tone) return false;
+        shift = slot.release_shift;
+        row = slot.release_row;
+        return true;
+    case FM_B_ENV_RELEASE: {
+        if (!releases) return false;
+        const bool own_rate = slot.sustained_tone && !channel.sustain_flag;
+        shift = own_rate ? slot.release_shift : slot.hold_release_shift;
+        row = own_rate ? slot.release_row : slot.hold_release_row;
+        return true;
+    }
+    default: return false;
+    }
+}
+
+// A slot's envelope on this tick: a rate of shift s steps on every 2^s-th
+// tick, by the increment its row gives for the tick. True when it stepped.
+static inline bool envelope_step(FmBSlot& slot, const FmBChannel& channel, uint32_t ticks,
+                                 bool releases) {
+    uint8_t shift, row;
+    if (!envelope_rate(slot, channel, releases, shift, row)) return false;
+    if (ticks & ((1u << shift) - 1)) return false;
+    const int32_t inc = fm_b_envelope_steps[row + ((ticks >> shift) & 7)];
+    switch (slot.state) {
+    case FM_B_ENV_DUMP:
         slot.volume += inc;
         if (slot.volume >= 255) {
             slot.volume = 255;
@@ -116,7 +150,6 @@ static inline void envelope_step(FmBSlot& slot, const FmBChannel& channel, uint3
         break;
     case FM_B_ENV_ATTACK:
         // Exponential attack: the step shrinks as the level rises.
-        if (!rate_step(ticks, slot.attack_shift, slot.attack_row, inc)) break;
         slot.volume += (inc * ~slot.volume) >> 2;
         if (slot.volume <= 0) {
             slot.volume = 0;
@@ -124,23 +157,14 @@ static inline void envelope_step(FmBSlot& slot, const FmBChannel& channel, uint3
         }
         break;
     case FM_B_ENV_DECAY:
-        if (!rate_step(ticks, slot.decay_shift, slot.decay_row, inc)) break;
         slot.volume += inc;
         if ((uint32_t)slot.volume >= slot.sustain_level) slot.state = FM_B_ENV_SUSTAIN;
         break;
     case FM_B_ENV_SUSTAIN:
-        // A percussive tone keeps fading at its release rate while keyed.
-        if (slot.sustained_tone) break;
-        if (!rate_step(ticks, slot.release_shift, slot.release_row, inc)) break;
         slot.volume += inc;
         if (slot.volume > 255) slot.volume = 255;
         break;
-    case FM_B_ENV_RELEASE: {
-        if (!releases) break;
-        const bool own_rate = slot.sustained_tone && !channel.sustain_flag;
-        const uint8_t shift = own_rate ? slot.release_shift : slot.hold_release_shift;
-        const uint8_t row = own_rate ? slot.release_row : slot.hold_release_row;
-        if (!rate_step(ticks, shift, row, inc)) break;
+    default: // release
         slot.volume += inc;
         if (slot.volume >= 255) {
             slot.volume = 255;
@@ -148,17 +172,14 @@ static inline void envelope_step(FmBSlot& slot, const FmBChannel& channel, uint3
         }
         break;
     }
-    default: break;
-    }
+    return true;
 }
 
 // The slots whose envelopes can move before the next register write, with
 // whether each takes release steps. Melody modulators do not release: they
 // keep their level while the carrier fades; in rhythm mode the drum
-// modulators of channels 6 to 8 do. A slot that is off, a sustained tone in
-// sustain, a slot in release that takes no release steps and a percussive
-// tone that has faded to silence in sustain stay as they are whatever the
-// ticks; only a register write changes that.
+// modulators of channels 6 to 8 do. quiet: the ticks with any of these bits
+// set step none of them (the bits below the smallest shift).
 struct MovingSlots {
     int count;
     struct {
@@ -167,17 +188,34 @@ struct MovingSlots {
         bool releases;
         int index;
     } slots[2 * FM_B_CHANNELS];
+    uint32_t quiet;
 };
 
-static bool stands_still(const FmBSlot& slot, bool releases) {
+// A slot stands still whatever the ticks, until a register write, when it
+// takes no steps, when it has faded to silence in sustain, or when its rate
+// is 0 (steps of 0) and its level has not reached the end of its state.
+static bool stands_still(const FmBSlot& slot, const FmBChannel& channel, bool releases) {
+    uint8_t shift, row;
+    if (!envelope_rate(slot, channel, releases, shift, row)) return true;
+    if (slot.state == FM_B_ENV_SUSTAIN && slot.volume == 255) return true;
+    if (row != FM_B_ZERO_ROW) return false;
     switch (slot.state) {
-    case FM_B_ENV_DUMP:
-    case FM_B_ENV_ATTACK:
-    case FM_B_ENV_DECAY: return false;
-    case FM_B_ENV_SUSTAIN: return slot.sustained_tone || slot.volume == 255;
-    case FM_B_ENV_RELEASE: return !releases;
-    default: return true;
+    case FM_B_ENV_ATTACK: return slot.volume > 0;
+    case FM_B_ENV_DECAY: return (uint32_t)slot.volume < slot.sustain_level;
+    case FM_B_ENV_SUSTAIN: return slot.volume <= 255;
+    default: return slot.volume < 255; // dump, release
     }
+}
+
+static uint32_t quiet_ticks(const MovingSlots& moving) {
+    uint32_t quiet = ~0u;
+    for (int k = 0; k < moving.count; k++) {
+        uint8_t shift, row;
+        if (envelope_rate(*moving.slots[k].slot, *moving.slots[k].channel, moving.slots[k].releases,
+                          shift, row))
+            quiet &= (1u << shift) - 1;
+    }
+    return quiet;
 }
 
 static void find_moving_slots(FmBChip* chip, bool rhythm, MovingSlots& moving) {
@@ -186,21 +224,27 @@ static void find_moving_slots(FmBChip* chip, bool rhythm, MovingSlots& moving) {
         FmBChannel& channel = chip->channels[i >> 1];
         FmBSlot& slot = channel.slots[i & 1];
         const bool releases = (i & 1) || (rhythm && i >= 12);
-        if (!stands_still(slot, releases))
+        if (!stands_still(slot, channel, releases))
             moving.slots[moving.count++] = {&slot, &channel, releases, i};
     }
+    moving.quiet = quiet_ticks(moving);
 }
 
-// One envelope tick for all slots: the others stand still.
-static void envelope_tick(const MovingSlots& moving, uint32_t ticks) {
-    for (int k = 0; k < moving.count; k++)
-        envelope_step(*moving.slots[k].slot, *moving.slots[k].channel, ticks,
-                      moving.slots[k].releases);
-}
-
-static void update_moving_envelopes(const MovingSlots& moving, SlotEnvelopes& envs) {
-    for (int k = 0; k < moving.count; k++)
-        envs.env[moving.slots[k].index] = slot_env(*moving.slots[k].slot, envs.am);
+// One envelope tick: the moving slots step, and their envelope attenuations
+// follow; the others stand still.
+static void envelope_tick(MovingSlots& moving, uint32_t ticks, SlotEnvelopes& envs) {
+    if (ticks & moving.quiet) return;
+    bool state_changed = false;
+    for (int k = 0; k < moving.count; k++) {
+        FmBSlot& slot = *moving.slots[k].slot;
+        const uint8_t state = slot.state;
+        if (!envelope_step(slot, *moving.slots[k].channel, ticks, moving.slots[k].releases))
+            continue;
+        envs.env[moving.slots[k].index] = slot_env(slot, envs.am);
+        state_changed |= slot.state != state;
+    }
+    // a state of its own has a rate of its own
+    if (state_changed) moving.quiet = quiet_ticks(moving);
 }
 
 // Vibrato moves the doubled F-number by a few steps. Near the top of the
@@ -296,7 +340,7 @@ void fm_b_render(int chip_number, int16_t* const* streams, int count) {
     FmBChannel* ch = chip->channels;
     work_out_for(chip, rhythm);
     worked_out.moving_age += count;
-    const MovingSlots& moving = worked_out.moving;
+    MovingSlots& moving = worked_out.moving;
     SlotEnvelopes& envs = worked_out.envs;
 
     for (int i = 0; i < count; i++) {
@@ -327,13 +371,10 @@ void fm_b_render(int chip_number, int16_t* const* streams, int count) {
         rhythm_stream[i] = limit(fm_b_sums[1]);
 
         chip->envelope_clock += chip->envelope_clock_step;
-        if (chip->envelope_clock >= chip->envelope_clock_period) {
-            do {
-                chip->envelope_clock -= chip->envelope_clock_period;
-                chip->envelope_ticks++;
-                envelope_tick(moving, chip->envelope_ticks);
-            } while (chip->envelope_clock >= chip->envelope_clock_period);
-            update_moving_envelopes(moving, envs);
+        while (chip->envelope_clock >= chip->envelope_clock_period) {
+            chip->envelope_clock -= chip->envelope_clock_period;
+            chip->envelope_ticks++;
+            envelope_tick(moving, chip->envelope_ticks, envs);
         }
 
         if (pm != worked_out.increments_pm) {

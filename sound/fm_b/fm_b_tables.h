@@ -27,13 +27,16 @@ inline constexpr std::array<int, 128> fm_b_scale_table = {
     0, 48, 64, 74, 80, 86, 90, 94, 96, 100, 102, 104, 106, 108, 110, 112, //
 };
 
+// The offset of the increment table's row of zeros (rate 0).
+inline constexpr uint8_t FM_B_ZERO_ROW = 112;
+
 // Envelope rate index (rate field + rate offset) to the offset of a row of the
 // increment table. Rate 0 (0-15) selects the row of zeros; 16-67 cycle through
 // rows 0-3 and 68 and up climb through rows 4-12.
 inline constexpr std::array<uint8_t, 96> fm_b_rate_rows = [] {
     std::array<uint8_t, 96> rows{};
     for (int i = 0; i < 96; i++) {
-        if (i < 16) rows[i] = 112;
+        if (i < 16) rows[i] = FM_B_ZERO_ROW;
         else if (i < 68) rows[i] = (uint8_t)(8 * (i & 3));
         else if (i < 76) rows[i] = (uint8_t)(32 + 8 * (i - 68));
         else rows[i] = 96;
