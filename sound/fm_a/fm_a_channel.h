@@ -6,7 +6,7 @@
 // The longest stretch a channel runs over in one go, and the shortest worth
 // its loops' set-up: fewer samples go one by one (fm_a_channel_output).
 constexpr int FM_A_STRETCH = 64;
-constexpr int FM_A_SHORT_STRETCH = 8;
+constexpr int FM_A_SHORT_STRETCH = 5;
 
 // Adds the channel's output of each of count samples (FM_A_SHORT_STRETCH to
 // FM_A_STRETCH) to sums; o holds each sample's oscillators. The slots end
