@@ -15,7 +15,7 @@ TEST_F(FmAGolden, SongStreamsKeepTheirHashes) {
         uint64_t hash;
     } cases[] = {{22050, 0xd87753432874e4aaull}, {44100, 0x57f92a32ffebf757ull}};
     for (const auto& c : cases) {
-        for (int pieces : {FM_SONG_LINES, 60, 40, 5, 1}) {
+        for (int pieces : {FM_SONG_LINES, 90, 73, 40, 5, 1}) {
             start(c.rate);
             const uint64_t hash = fm_song_hash(
                 c.rate, [&](int reg, int value) { write(reg, value); },

@@ -15,7 +15,7 @@ TEST_F(FmBGolden, SongStreamsKeepTheirHashes) {
         uint64_t hash;
     } cases[] = {{22050, 0x8d4980f6408370cdull}, {44100, 0x194596bf923fca69ull}};
     for (const auto& c : cases) {
-        for (int pieces : {FM_SONG_LINES, 60, 40, 5, 1}) {
+        for (int pieces : {FM_SONG_LINES, 90, 73, 40, 5, 1}) {
             start(c.rate);
             const uint64_t hash = fm_song_hash(
                 c.rate, [&](int reg, int value) { write(reg, value); },
