@@ -1,8 +1,8 @@
 # The frame runner: frames per second of the demo cartridge with drawing on and
 # off (bench/frame_runner.cpp), and its host instructions per frame under
 # callgrind: `cmake --build <dir> --target bench_frame_callgrind`; built for the
-# handheld, its ARM instructions per frame (bench/arm_frame_count). One
-# renderer line: bench/frame_line_bench.cpp.
+# handheld, its ARM instructions per frame (bench/arm_frame_count) and where
+# they go (bench/arm_profile). One renderer line: bench/frame_line_bench.cpp.
 if(TARGET tolvern_headless)
   add_executable(frame_runner ${CMAKE_CURRENT_LIST_DIR}/frame_runner.cpp)
   target_link_libraries(frame_runner PRIVATE tolvern_headless)
