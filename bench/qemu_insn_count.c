@@ -1,30 +1,12 @@
 /* A qemu-user plugin that counts the guest instructions a program executes
  * and prints the total when it exits: "instructions N" on standard error.
  *
- * Debian's qemu-user loads plugins but ships no plugin header, so the few
- * entry points used here are declared as QEMU 7.2 defines them (plugin API
- * version 1). Each translated block adds its instruction count to the
- * counter every time it runs, inline in the generated code. */
+ * Each translated block adds its instruction count to the counter every
+ * time it runs, inline in the generated code. */
 #include <inttypes.h>
-#include <stddef.h>
-#include <stdint.h>
 #include <stdio.h>
 
-typedef uint64_t qemu_plugin_id_t;
-struct qemu_info_t;
-struct qemu_plugin_tb;
-enum qemu_plugin_op { QEMU_PLUGIN_INLINE_ADD_U64 };
-typedef void (*qemu_plugin_vcpu_tb_trans_cb_t)(qemu_plugin_id_t id, struct qemu_plugin_tb* tb);
-typedef void (*qemu_plugin_udata_cb_t)(qemu_plugin_id_t id, void* userdata);
-
-void qemu_plugin_register_vcpu_tb_trans_cb(qemu_plugin_id_t id, qemu_plugin_vcpu_tb_trans_cb_t cb);
-void qemu_plugin_register_vcpu_tb_exec_inline(struct qemu_plugin_tb* tb, enum qemu_plugin_op op, void* ptr,
-                                              uint64_t imm);
-size_t qemu_plugin_tb_n_insns(const struct qemu_plugin_tb* tb);
-void qemu_plugin_register_atexit_cb(qemu_plugin_id_t id, qemu_plugin_udata_cb_t cb, void* userdata);
-void qemu_plugin_outs(const char* string);
-
-#define EXPORTED __attribute__((visibility("default")))
+#include "qemu_plugin_api.h"
 
 EXPORTED int qemu_plugin_version = 1;
 
