@@ -17,6 +17,7 @@
 #include "frontend/run_state.h"
 #include "frontend/settings.h"
 #include "frontend/usbjoy.h"
+#include "handheld/hw_buttons.h"
 #include "handheld/hw_device.h"
 #include "handheld/hw_display.h"
 #include "handheld/hw_platform.h"
@@ -141,6 +142,9 @@ int main(int argc, char** argv) {
         std::puts(OPTIONS_USAGE);
         return 0;
     }
+    // A system shutting down, a closed terminal or Ctrl+C ends the game as the
+    // quit keys do, so that its battery RAM is written.
+    hw_buttons_quit_on_signals();
     hw_init(1000, 8, 44100, 16, 1, 60, 1);
     probe_touchscreen();
     probe_notweak();

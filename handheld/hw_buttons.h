@@ -27,3 +27,9 @@ constexpr HwButtons HW_BUTTON_STICK = 1u << 27;
 
 // Bits 16-31 are register 0x1186 inverted: test only the masks above.
 HwButtons hw_read_buttons();
+
+// From now on SIGTERM (the system shutting down), SIGINT (Ctrl+C) and SIGHUP
+// (the terminal closed) turn what hw_read_buttons returns into the quit keys,
+// read by read: a game ends as L+R ends it, its battery RAM written, and the
+// menus are left by their exit keys.
+void hw_buttons_quit_on_signals();

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <csignal>
+#include <cstring>
+
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -179,6 +182,25 @@ TEST_F(Program, QuitKeysLeaveTheBatteryRamFile) {
     EXPECT_EQ(fs::file_size(sram), 32768u);
     std::ifstream in(sram, std::ios::binary);
     EXPECT_EQ(in.get(), 0x5A) << "what the cartridge wrote to its RAM";
+}
+
+// The system shutting down (SIGTERM), Ctrl+C (SIGINT) and the terminal closed
+// (SIGHUP) end the game as the quit keys do, with its battery RAM written.
+TEST_F(Program, SignalsEndTheGameAsTheQuitKeysDo) {
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        const std::string sram = dir + "/saves/mapper.sram";
+        fs::remove(sram);
+        fs::remove(dir + "/playing.png");
+        const ProgramRun run =
+            run_program({tolvern, {testrom("mapper")}, dir, "2500 snapshot playing.png\n", false, false, signal,
+                         "playing.png"});
+        EXPECT_EQ(run.status, 0) << "ended by itself, as after L+R\n" << run.err;
+        ASSERT_TRUE(fs::exists(sram));
+        EXPECT_EQ(fs::file_size(sram), 32768u);
+        std::ifstream in(sram, std::ios::binary);
+        EXPECT_EQ(in.get(), 0x5A) << "what the cartridge wrote to its RAM";
+    }
 }
 
 TEST_F(Program, BadImagesSayWhyAndExitNonZero) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -235,6 +236,36 @@ TEST_F(Menu, OptionMenuSettingPlaysTheGameAndIsSaved) {
 
     // After the game the browser is back where it was.
     EXPECT_EQ(browser_rows(snapshot("back.png")), rows_then_blank({"  <..>", " ->DEMO.SMS"}));
+}
+
+// A signal that asks the program to end leaves the browser as its exit keys
+// do, and ends a game first as the quit keys do, battery RAM written.
+TEST_F(Menu, SignalsLeaveTheBrowserAndEndAGameFirst) {
+    copy_rom("mapper", roms + "/mapper.sms");
+    struct Case {
+        const char* name;
+        int signal;
+        bool in_game;
+    };
+    for (const Case& c : {Case{"SIGTERM in the browser", SIGTERM, false}, Case{"SIGHUP in a game", SIGHUP, true},
+                          Case{"SIGINT in a game", SIGINT, true}}) {
+        SCOPED_TRACE(c.name);
+        const std::string sram = dir + "/saves/mapper.sram";
+        fs::remove(sram);
+        fs::remove(dir + "/now.png");
+        MenuScript script;
+        if (c.in_game) {
+            script.hold("DOWN").hold("B").option_menu().hold("SELECT").played().in_game(1000, "snapshot now.png");
+        } else {
+            script.idle().snapshot("now.png");
+        }
+        const ProgramRun run = run_program({tolvern, {}, dir, script.text(), false, false, c.signal, "now.png"});
+        expect_left(run);
+        EXPECT_EQ(fs::exists(sram), c.in_game);
+        if (c.in_game) {
+            EXPECT_EQ(std::ifstream(sram, std::ios::binary).get(), 0x5A) << "what the cartridge wrote";
+        }
+    }
 }
 
 TEST_F(Menu, StartReturnsToTheBrowserAndSelectStartLeaves) {

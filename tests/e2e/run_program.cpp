@@ -65,7 +65,12 @@ ProgramRun run_program(const RunSetup& setup) {
     ProgramRun run;
     const auto deadline = std::chrono::steady_clock::now() + REAL_TIME_LIMIT;
     int status = 0;
+    bool signalled = setup.signal == 0;
     while (waitpid(child, &status, WNOHANG) == 0) {
+        if (!signalled && fs::exists(setup.dir + "/" + setup.signal_when)) {
+            kill(child, setup.signal);
+            signalled = true;
+        }
         if (std::chrono::steady_clock::now() > deadline) {
             kill(child, SIGKILL);
             waitpid(child, &status, 0);

@@ -18,6 +18,8 @@ struct RunSetup {
     std::string script;              // the input script's text
     bool record_wav = false;         // to dir/sound.wav
     bool verbose = false;            // TOLVERN_HOST_VERBOSE=1
+    int signal = 0;                  // sent to the program once the file below appears in dir
+    std::string signal_when = {};    // (a snapshot the script takes once the moment has come)
 };
 
 // A fresh start directory with the three folders the program expects.
