@@ -2,12 +2,16 @@
 // input script, a test, the window's keyboard and game controllers. Closing
 // the window takes them over with the quit keys.
 #include <strings.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <thread>
 
 #include "host/host.h"
 #include "host/host_internal.h"
 
 constexpr uint32_t BUTTON_START = 1u << 8, BUTTON_SELECT = 1u << 9, BUTTON_L = 1u << 10, BUTTON_R = 1u << 11;
-constexpr uint64_t QUIT_GRACE_REAL_NS = 3000 * HOST_NS_PER_MS;
+constexpr uint64_t QUIT_GRACE_NS = 3000 * HOST_NS_PER_MS;
 
 struct ButtonName {
     const char* name;
@@ -28,7 +32,8 @@ struct HostInput {
     uint64_t polls = 0;
     bool closing = false;
     uint64_t close_polls = 0;
-    uint64_t close_real_ns = 0;
+    uint64_t close_ns = 0;  // on the host's clock
+    uint64_t resets = 0;    // kept across a reset: a grace timer of before it stands down
 };
 static HostInput host_input;
 
@@ -38,7 +43,11 @@ uint32_t input_button_mask(const std::string& name) {
     return 0;
 }
 
-void input_reset_locked() { host_input = HostInput{}; }
+void input_reset_locked() {
+    const uint64_t resets = host_input.resets + 1;
+    host_input = HostInput{};
+    host_input.resets = resets;
+}
 
 // A cycle of eight polls: L and R end a game; START and SELECT pressed
 // together anew leave the menus (and at worst start a game, which the next L
@@ -62,11 +71,30 @@ void input_set_keys_locked(uint32_t held, uint32_t pressed) {
     host_input.taps |= pressed;
 }
 
+// A program still running 3 s after the window closed is ended, whatever it
+// is doing: a long screen (a rescan, say) reads no buttons for a minute.
+static void input_grace_timer(uint64_t resets) {
+    HostLock lock(host_core().lock);
+    for (;;) {
+        if (host_input.resets != resets) return;  // the host was powered on again
+        const uint64_t since = clock_now_locked() - host_input.close_ns;
+        if (since >= QUIT_GRACE_NS) break;
+        clock_wait_locked(lock, QUIT_GRACE_NS - since);
+    }
+    host_message("the program still ran 3 s after the window was closed: ended");
+    sound_finish_locked();
+    std::fflush(nullptr);
+    _exit(0);  // the program's threads run on: no exit handlers
+}
+
 void input_close_window_locked() {
     if (host_input.closing) return;
     host_input.closing = true;
     host_input.close_polls = host_input.polls;
-    host_input.close_real_ns = clock_real_ns();
+    host_input.close_ns = clock_now_locked();
+    // Headless there is no window to close, and time stands still while the
+    // program is busy: a script's close only presses the quit keys.
+    if (!clock_is_virtual()) std::thread(input_grace_timer, host_input.resets).detach();
 }
 
 uint64_t input_polls_locked() { return host_input.polls; }
@@ -79,9 +107,6 @@ void input_poll_locked(HostLock& lock) {
     host_input.taps &= ~host_input.shown;
     host_input.shown = host_input.taps;
     sound_poll_locked(lock);
-    // A program that keeps running after the window closed is ended.
-    if (host_input.closing && !clock_is_virtual() && clock_real_ns() - host_input.close_real_ns > QUIT_GRACE_REAL_NS)
-        host_core().exit_requested = true;
 }
 
 void host_buttons_hold(uint32_t held) {

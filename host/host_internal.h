@@ -33,7 +33,6 @@ struct HostCore {
     uint64_t other_calls = 0;  // table calls made by any other thread
     std::vector<HostSnapshotJob> snapshot_jobs;  // written once the lock is released
     uint64_t sleep_until_real_ns = 0;            // throttle, slept once the lock is released
-    bool exit_requested = false;                 // the window was closed and the program lingers
     bool present_due = false;                    // a flip composed a new LCD for the window
     uint64_t clock_wake_ns = UINT64_MAX;         // a thread waits for the virtual clock to reach this
     std::vector<std::string> commands;           // system and execl, recorded and never run
@@ -142,7 +141,8 @@ void input_set_api_locked(uint32_t held);
 // The window's keys and controllers: held now, and pressed since the last
 // call (shown until the program has read the buttons once, even if let go).
 void input_set_keys_locked(uint32_t held, uint32_t pressed);
-void input_close_window_locked();  // acts as the quit keys
+// Acts as the quit keys; in real time, a program still running 3 s later is ended.
+void input_close_window_locked();
 uint64_t input_polls_locked();
 void input_poll_locked(HostLock& lock);  // a read of the direction register
 uint32_t input_button_mask(const std::string& name);  // 0 when unknown

@@ -70,7 +70,6 @@ static void host_units_reset_locked() {
     core.commands.clear();
     core.snapshot_jobs.clear();
     core.sleep_until_real_ns = 0;
-    core.exit_requested = false;
     core.present_due = false;
     memory_reset_locked();
     registers_reset_locked();
@@ -146,7 +145,6 @@ public:
             frame.assign(lcd, lcd + HOST_LCD_W * HOST_LCD_H);
         }
         if (main_thread) core.present_due = false;
-        const bool leave = main_thread && core.exit_requested;
         lock.unlock();
         for (const HostSnapshotJob& job : jobs) snapshot_write_png(job.path, job.pixels.data());
         const uint64_t now = sleep_until != 0 ? clock_real_ns() : 0;  // a throttle is rare: no clock read
@@ -156,10 +154,6 @@ public:
             nanosleep(&pause, nullptr);
         }
         if (!frame.empty()) window_present(frame.data());
-        if (leave) {
-            host_message("the window was closed; ending the program");
-            std::exit(0);
-        }
     }
     HostLock lock;
 };

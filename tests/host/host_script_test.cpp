@@ -3,6 +3,11 @@
 #include <fcntl.h>
 #include <linux/joystick.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
 #include "tests/host/host_fixture.h"
 
 namespace {
@@ -117,6 +122,44 @@ TEST_F(InputScript, ClosingCyclesTheQuitKeysPollByPoll) {
     const uint32_t l_r = 1u << 10 | 1u << 11, select_start = 1u << 9 | 1u << 8;
     const uint32_t expected[] = {l_r, l_r, l_r, l_r, 0, select_start, 0, select_start, l_r};
     for (uint32_t held : expected) EXPECT_EQ(buttons(), held);
+}
+
+using InputScriptDeathTest = InputScript;
+
+// A clock the test moves by itself; the host's waits on it last a real
+// millisecond and move nothing.
+std::atomic<uint64_t> test_clock_ns;
+const HostTimeSource test_clock = {
+    [] { return test_clock_ns.load(); },
+    [](uint64_t) { std::this_thread::sleep_for(std::chrono::milliseconds(1)); },
+};
+
+// In real time (a window) a close ends the program 3 s later if it still
+// runs, whatever it does: busy on the timer, as a rescan is between files, or
+// making no call at all; it reads no buttons either way.
+TEST_F(InputScriptDeathTest, ThreeSecondsAfterACloseInRealTimeTheProgramIsEnded) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    constexpr uint64_t ms = 1000000;
+    EXPECT_EXIT(
+        {
+            test_clock_ns = 0;
+            host_clock_inject(&test_clock);
+            std::string error;
+            if (!host_script_load("100 close\n", &error)) std::abort();
+            test_clock_ns = 100 * ms;
+            buttons();  // the close takes effect
+            test_clock_ns = 3099 * ms;
+            for (auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+                 std::chrono::steady_clock::now() < end;)
+                r32(0xA00);
+            std::fprintf(stderr, "still running at 2.999 s\n");
+            test_clock_ns = 3100 * ms;
+            std::this_thread::sleep_for(std::chrono::seconds(2));
+            std::fprintf(stderr, "not ended\n");
+            std::exit(3);
+        },
+        ::testing::ExitedWithCode(0),
+        "still running at 2.999 s\ntolvern host: the program still ran 3 s after the window was closed: ended\n$");
 }
 
 }  // namespace
