@@ -14,6 +14,7 @@
 #include "frontend/front_menu.h"
 #include "frontend/menu_draw.h"
 #include "frontend/menu_keys.h"
+#include "frontend/menu_list.h"
 #include "frontend/option_menu.h"
 #include "frontend/rom_list.h"
 #include "frontend/run_state.h"
@@ -25,7 +26,7 @@
 
 constexpr int MENU_CPU_MHZ = 144;
 constexpr unsigned BROWSER_FRAME_MS = 50;
-constexpr int ROWS = 13;
+constexpr int ROWS = MENU_LIST_ROWS;
 constexpr char DEFAULTS_FILE[] = "data/default.cfg";
 constexpr char ROM_DIR_FILE[] = "tolvern.cfg";
 
@@ -64,21 +65,15 @@ static const RomListEntry* entry_under_cursor() {
 }
 
 void browser_move(const MenuKeys& keys, int count) {
-    if (keys.held(HW_BUTTON_UP) || keys.joy_up) {
-        if (browser_row > 0) browser_row--;
-        else if (browser_top > 0) browser_top--;
-    }
-    if ((keys.held(HW_BUTTON_DOWN) || keys.joy_down) && browser_top + browser_row + 1 < count) {
-        if (browser_row <= ROWS - 2) browser_row++;
-        else browser_top++;
-    }
+    unsigned moves = 0;
+    if (keys.moves(MENU_MOVE_UP) || keys.moves(MENU_MOVE_JOY_UP)) moves |= MENU_LIST_UP;
+    if (keys.moves(MENU_MOVE_DOWN) || keys.moves(MENU_MOVE_JOY_DOWN)) moves |= MENU_LIST_DOWN;
     const bool sideways_only = !keys.held_any(MENU_UP_DOWN);
-    if (keys.held(HW_BUTTON_L) || (keys.held(HW_BUTTON_LEFT) && sideways_only) || keys.joy_left)
-        browser_top = browser_top <= ROWS - 1 ? 0 : browser_top - ROWS;
-    if (keys.held(HW_BUTTON_R) || (keys.held(HW_BUTTON_RIGHT) && sideways_only) || keys.joy_right) {
-        if (count - browser_top > 2 * ROWS - 1) browser_top += ROWS;
-        else if (count > ROWS - 1) browser_top = count - ROWS;
-    }
+    if (keys.moves(MENU_MOVE_L) || (keys.moves(MENU_MOVE_LEFT) && sideways_only) || keys.moves(MENU_MOVE_JOY_LEFT))
+        moves |= MENU_LIST_PAGE_UP;
+    if (keys.moves(MENU_MOVE_R) || (keys.moves(MENU_MOVE_RIGHT) && sideways_only) || keys.moves(MENU_MOVE_JOY_RIGHT))
+        moves |= MENU_LIST_PAGE_DOWN;
+    menu_list_move(&browser_top, &browser_row, count, moves, MENU_LIST_DOWN_TO_LAST_ENTRY);
 }
 
 // Into a folder of the list (".." too: the path is not normalised). A path
@@ -180,8 +175,10 @@ static BrowserResult browser_frame(MenuKeys* keys, char (&chosen)[ROM_LIST_NAME_
         browser_top = browser_row = 0;
     }
     if (keys->held_any(HW_BUTTON_STICK | HW_BUTTON_VOLUME_DOWN) && keys->held(HW_BUTTON_X | HW_BUTTON_A) &&
-        keys->now != keys->previous)
+        keys->now != keys->previous) {
         rom_list_delete(browser_top + browser_row, &browser.list);
+        menu_list_fit_cursor(&browser_top, &browser_row, browser.list.count);
+    }
     if (keys->held_any(HW_BUTTON_STICK | HW_BUTTON_A) && keys->pressed(HW_BUTTON_Y)) remember_rom_dir();
     if (keys->held(HW_BUTTON_SELECT) &&
         (keys->pressed(HW_BUTTON_START) || (keys->joy_button1 && !session.joy_back_latch)))
@@ -210,8 +207,8 @@ int front_menu() {
     build_list();
     for (;;) {
         browser.session.key_delay = MENU_KEY_DELAY_FRAMES;
-        MenuKeys keys{};
-        keys.previous = hw_read_buttons();
+        MenuKeys keys;
+        menu_keys_start(&keys, BROWSER_FRAME_MS);
         char chosen[ROM_LIST_NAME_BYTES] = {};
         BrowserResult result = BROWSER_STAY;
         while (result == BROWSER_STAY) result = browser_frame(&keys, chosen);

@@ -8,5 +8,6 @@ int front_menu();
 struct MenuKeys;
 // The browser's cursor and page keys of one frame on a list of `count`
 // entries: browser_top and browser_row move (DOWN only while an entry
-// follows the one under the cursor).
+// follows the one under the cursor), each key once a press until it has been
+// held for the repeat delay.
 void browser_move(const MenuKeys& keys, int count);

@@ -10,6 +10,7 @@
 #include "frontend/artwork.h"
 #include "frontend/menu_draw.h"
 #include "frontend/menu_keys.h"
+#include "frontend/menu_list.h"
 #include "frontend/picture.h"
 #include "frontend/screen.h"
 #include "handheld/hw_display.h"
@@ -21,7 +22,7 @@ constexpr char MARQUEE_DIR[] = "marquees";
 constexpr char MARQUEE_PREFIX[] = "marquees/";
 // A longer name would not fit Settings.marquee_path behind the prefix.
 constexpr int NAME_MAX_CHARS = NAME_BYTES - 1 - (sizeof MARQUEE_PREFIX - 1);
-constexpr int ROWS = 13;
+constexpr int ROWS = MENU_LIST_ROWS;
 constexpr unsigned SELECTOR_FRAME_MS = 50;
 // The RGB layer in front of the preview: black, the colour key, lets the
 // picture through everywhere.
@@ -73,19 +74,12 @@ static const char* name_under_cursor() {
 }
 
 static void move(const MenuKeys& keys) {
-    if (keys.held(HW_BUTTON_UP)) {
-        if (selector.row > 0) selector.row--;
-        else if (selector.top > 0) selector.top--;
-    }
-    if (keys.held(HW_BUTTON_DOWN)) {
-        if (selector.row < ROWS - 1) selector.row++;
-        else if (selector.top + selector.row + 1 < selector.count) selector.top++;
-    }
-    if (keys.held(HW_BUTTON_L)) selector.top = selector.top > ROWS ? selector.top - ROWS : 0;
-    if (keys.held(HW_BUTTON_R)) {
-        if (selector.count - selector.top > 2 * ROWS - 1) selector.top += ROWS;
-        else if (selector.count > ROWS - 1) selector.top = selector.count - ROWS;
-    }
+    unsigned moves = 0;
+    if (keys.moves(MENU_MOVE_UP)) moves |= MENU_LIST_UP;
+    if (keys.moves(MENU_MOVE_DOWN)) moves |= MENU_LIST_DOWN;
+    if (keys.moves(MENU_MOVE_L)) moves |= MENU_LIST_PAGE_UP;
+    if (keys.moves(MENU_MOVE_R)) moves |= MENU_LIST_PAGE_DOWN;
+    menu_list_move(&selector.top, &selector.row, selector.count, moves, MENU_LIST_DOWN_TO_LAST_ROW);
 }
 
 // Shows the picture alone on the YUV layer until Y is released. A picture
@@ -129,8 +123,8 @@ static void draw(const uint8_t* background, const uint8_t* font) {
 const char* marquee_select(const uint8_t* background, const uint8_t* font) {
     yuv_back_fill_black();
     hw_yuv_flip(0);
-    MenuKeys keys{};
-    keys.previous = hw_read_buttons();
+    MenuKeys keys;
+    menu_keys_start(&keys, SELECTOR_FRAME_MS);
     std::snprintf(selector.result, sizeof selector.result, "%s", MARQUEE_NONE);
     find_names();
     selector.top = selector.row = 0;

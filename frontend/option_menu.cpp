@@ -219,17 +219,17 @@ OptionMenuResult option_menu(MenuSession* session, const char* name) {
     option_state.region_index = settings.export_region * 2 + settings.pal;
     option_state.cursor_y = FIRST_ROW;
     const uint8_t* font = menu_font.data();
-    MenuKeys keys{};
-    keys.previous = hw_read_buttons();
+    MenuKeys keys;
+    menu_keys_start(&keys, OPTION_FRAME_MS);
     for (;;) {
         menu_keys_read(&keys);
         if (!keys.joy_button0) session->joy_open_latch = 0;
         if (!keys.joy_button1) session->joy_back_latch = 0;
         const bool ready = session->key_delay == 0;
         if (ready) {
-            if ((keys.held(HW_BUTTON_UP) && !keys.held_any(MENU_LEFT_RIGHT)) || keys.joy_up)
+            if ((keys.moves(MENU_MOVE_UP) && !keys.held_any(MENU_LEFT_RIGHT)) || keys.moves(MENU_MOVE_JOY_UP))
                 option_state.cursor_y = option_cursor_step(option_state.cursor_y, -1);
-            if ((keys.held(HW_BUTTON_DOWN) && !keys.held_any(MENU_LEFT_RIGHT)) || keys.joy_down)
+            if ((keys.moves(MENU_MOVE_DOWN) && !keys.held_any(MENU_LEFT_RIGHT)) || keys.moves(MENU_MOVE_JOY_DOWN))
                 option_state.cursor_y = option_cursor_step(option_state.cursor_y, +1);
         }
         const bool play = keys.pressed(HW_BUTTON_SELECT) || (keys.joy_button0 && !session->joy_open_latch);
@@ -240,8 +240,9 @@ OptionMenuResult option_menu(MenuSession* session, const char* name) {
         }
         if (ready) {
             const OptionRow* row = row_at(option_state.cursor_y);
-            if ((keys.pressed(HW_BUTTON_A) && !keys.held_any(MENU_UP_DOWN)) || keys.joy_left) row->change(-1);
-            if ((keys.pressed(HW_BUTTON_B) && !keys.held_any(MENU_UP_DOWN)) || keys.joy_right) {
+            if ((keys.pressed(HW_BUTTON_A) && !keys.held_any(MENU_UP_DOWN)) || keys.moves(MENU_MOVE_JOY_LEFT))
+                row->change(-1);
+            if ((keys.pressed(HW_BUTTON_B) && !keys.held_any(MENU_UP_DOWN)) || keys.moves(MENU_MOVE_JOY_RIGHT)) {
                 row->change(+1);
                 if (row->value_text == nullptr) keys_after_screen(session, &keys);
             }

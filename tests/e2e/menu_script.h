@@ -21,6 +21,21 @@ public:
         frames_passed(frames);
         return *this;
     }
+    // `times` presses of one frame each, each let go for a frame: a held key
+    // moves a cursor once, and again only after the repeat delay.
+    MenuScript& tap(const std::string& keys, int times) {
+        for (int i = 0; i < times; i++) hold(keys).idle();
+        return *this;
+    }
+    // `down` from 10 ms before the next frame reads the keys, `up` `ms` later
+    // (which must not fall on a frame's read); the frames that read it held
+    // pass.
+    MenuScript& held_for(int ms, const std::string& down, const std::string& up = "") {
+        line(next_ - 10, down);
+        line(next_ - 10 + ms, up);
+        frames_passed((ms - 10 + period_ - 1) / period_);
+        return *this;
+    }
     MenuScript& idle(int frames = 1) {
         frames_passed(frames);
         return *this;

@@ -103,7 +103,7 @@ TEST_F(Menu, BrowserListsFoldersThenCartridgesInOrder) {
     for (const char* name : {"b.sms", "A.gg", "c.zip", "notes.txt", "x.SMS", "d.sms.bak"}) write_text(roms + "/" + name, "x");
     write_text(roms + "/" + std::string(90, 'L') + ".sms", "x");
     MenuScript script;
-    script.idle().snapshot("list.png").hold("DOWN", 3).snapshot("on_file.png").then("close");
+    script.idle().snapshot("list.png").tap("DOWN", 3).snapshot("on_file.png").then("close");
     const ProgramRun run = this->run(script);
     expect_left(run);
     const Snapshot list = snapshot("list.png");
@@ -172,7 +172,7 @@ TEST_F(Menu, RescanShowsDatabaseTitlesAndTheCacheKeepsThem) {
 TEST_F(Menu, RescanShowsTheBrowserAsItStoodAtEveryStep) {
     for (const char* name : {"a.sms", "b.sms", "c.sms", "d.sms", "e.sms", "f.sms"}) write_text(roms + "/" + name, "x");
     MenuScript script;
-    script.idle().hold("DOWN", 2).hold("SELECT Y");
+    script.idle().tap("DOWN", 2).hold("SELECT Y");
     const int steps = 6;  // seven entries
     for (int i = 0; i < steps; i++) script.snapshot("step" + std::to_string(i) + ".png").rescanned(2);
     script.then("close");
@@ -190,7 +190,7 @@ TEST_F(Menu, RescanShowsTheBrowserAsItStoodAtEveryStep) {
 TEST_F(Menu, DeleteRemovesTheFileUnderTheCursor) {
     for (const char* name : {"a.sms", "b.sms", "c.sms"}) write_text(roms + "/" + name, "x");
     MenuScript script;
-    script.hold("DOWN", 2).hold("VOLDOWN X A").snapshot("deleted.png").hold("CLICK X A").snapshot("again.png");
+    script.tap("DOWN", 2).hold("VOLDOWN X A").snapshot("deleted.png").hold("CLICK X A").snapshot("again.png");
     script.then("close");
     const ProgramRun run = this->run(script);
     expect_left(run);
@@ -198,15 +198,160 @@ TEST_F(Menu, DeleteRemovesTheFileUnderTheCursor) {
     EXPECT_EQ(browser_rows(snapshot("deleted.png")), rows_then_blank({"  <..>", "   A.SMS", " ->C.SMS"}));
     EXPECT_FALSE(fs::exists(roms + "/c.sms")) << "the stick click stands in for VOL DOWN";
     EXPECT_TRUE(fs::exists(roms + "/a.sms"));
-    EXPECT_EQ(browser_rows(snapshot("again.png")), rows_then_blank({"  <..>", "   A.SMS", "->"}))
-        << "the cursor stays on its row, past the list's end";
+    EXPECT_EQ(browser_rows(snapshot("again.png")), rows_then_blank({"  <..>", " ->A.SMS"}))
+        << "the last entry gone, the cursor goes to the new last";
+}
+
+TEST_F(Menu, DeletingTheLastEntryOfTheLastPageShowsTheNewLast) {
+    for (char c = 'a'; c <= 'm'; c++) write_text(roms + "/" + c + ".sms", "x");
+    MenuScript script;
+    // Held to the end of the 14 entries: ".." scrolls out, the cursor on M.SMS.
+    script.hold("DOWN", 25).snapshot("end.png").idle().hold("VOLDOWN X A").snapshot("deleted.png").then("close");
+    const ProgramRun run = this->run(script);
+    expect_left(run);
+    EXPECT_EQ(browser_rows(snapshot("end.png"))[12], " ->M.SMS");
+    EXPECT_FALSE(fs::exists(roms + "/m.sms"));
+    const std::vector<std::string> rows = browser_rows(snapshot("deleted.png"));
+    EXPECT_EQ(rows[0], "  <..>") << "the 13 entries left fit the page";
+    EXPECT_EQ(rows[12], " ->L.SMS");
+}
+
+// A key or the stick held from 10 ms before a frame reads it, for `ms`: the
+// rows (or, for L, R, LEFT and RIGHT, the entries) the cursor moves by.
+struct Held {
+    const char* press;
+    const char* release;
+    int ms, moved;
+};
+
+// Each hold in turn on the screen the script has reached, let go for a frame
+// before the next, a snapshot after that frame: `name` and the hold's index.
+void play_holds(MenuScript& script, const std::vector<Held>& holds, const std::string& name) {
+    for (size_t i = 0; i < holds.size(); i++)
+        script.held_for(holds[i].ms, holds[i].press, holds[i].release).idle().snapshot(name + std::to_string(i) + ".png");
+}
+
+// The number in the name under a list's cursor ("->G17.SMS": 17), -1 for none.
+int number_under_cursor(const Snapshot& shot) {
+    for (const std::string& row : browser_rows(shot)) {
+        const size_t at = row.find("->");
+        if (at == std::string::npos) continue;
+        const size_t digit = row.find_first_of("0123456789", at);
+        return digit == std::string::npos ? -1 : std::stoi(row.substr(digit));
+    }
+    return -1;
+}
+
+// The option menu's cursor as an index of its rows, -1 for none.
+int option_cursor_index(const Snapshot& shot) {
+    const int ys[] = {61, 71, 81, 101, 111, 121, 131, 151, 161, 181, 191};
+    const auto pixels = menu_text_pixels(shot);
+    for (int i = 0; i < 11; i++) {
+        const int x = ys[i] == 181 ? 84 : ys[i] == 191 ? 88 : 54;
+        if (menu_text_at(pixels, x, ys[i], 2) == "->") return i;
+    }
+    return -1;
+}
+
+constexpr char STICK_UP[] = "js0 axis 1 -32767", STICK_DOWN[] = "js0 axis 1 32767", STICK_CENTRE_Y[] = "js0 axis 1 0";
+constexpr char STICK_LEFT[] = "js0 axis 0 -32767", STICK_RIGHT[] = "js0 axis 0 32767", STICK_CENTRE_X[] = "js0 axis 0 0";
+
+// A press moves by one; a key held on repeats only after about 300 ms, then
+// at every frame. The browser's frames are 50 ms: a hold of 350 ms is read by
+// seven frames, the first and the seventh move; 400 ms by eight, three move;
+// 500 ms by ten, five move. Paging keys repeat as the cursor keys do.
+TEST_F(Menu, BrowserKeysMoveOnceAndRepeatOnlyWhenHeld) {
+    for (int i = 1; i <= 80; i++) {
+        char name[16];
+        std::snprintf(name, sizeof name, "g%02d.sms", i);
+        write_text(roms + "/" + name, "x");
+    }
+    const std::vector<Held> holds = {
+        {"DOWN", "", 30, 1},    {"DOWN", "", 100, 1},  {"DOWN", "", 150, 1},  {"DOWN", "", 200, 1},
+        {"DOWN", "", 350, 2},   {"DOWN", "", 500, 5},  {"UP", "", 100, -1},
+        {STICK_DOWN, STICK_CENTRE_Y, 30, 1},           {STICK_DOWN, STICK_CENTRE_Y, 100, 1},
+        {STICK_DOWN, STICK_CENTRE_Y, 200, 1},          {STICK_DOWN, STICK_CENTRE_Y, 500, 5},
+        {STICK_UP, STICK_CENTRE_Y, 150, -1},
+        {"R", "", 100, 13},     {"RIGHT", "", 150, 13}, {"L", "", 200, -13},  {"LEFT", "", 100, -13},
+        {"R", "", 400, 39},     {"L", "", 400, -39},
+        {STICK_RIGHT, STICK_CENTRE_X, 100, 13},        {STICK_LEFT, STICK_CENTRE_X, 100, -13},
+    };
+    MenuScript script;
+    script.declare("joystick 0 12 2 Test Pad");
+    play_holds(script, holds, "browser");
+    script.then("close");
+    const ProgramRun run = this->run(script);
+    expect_left(run);
+    int at = 0;  // ".." first
+    for (size_t i = 0; i < holds.size(); i++) {
+        SCOPED_TRACE(std::string(holds[i].press) + " held " + std::to_string(holds[i].ms) + " ms");
+        at += holds[i].moved;
+        EXPECT_EQ(number_under_cursor(snapshot(("browser" + std::to_string(i) + ".png").c_str())), at);
+    }
+}
+
+// The option menu's frames are 75 ms: 350 ms is read by five, 500 ms by
+// seven. The stick's left and right step a value as A and B do, once a press.
+TEST_F(Menu, OptionMenuKeysMoveOnceAndRepeatOnlyWhenHeld) {
+    copy_rom("demo", roms + "/demo.sms");
+    const std::vector<Held> values = {{STICK_RIGHT, STICK_CENTRE_X, 100, 0}, {STICK_LEFT, STICK_CENTRE_X, 500, 0}};
+    const std::vector<Held> holds = {
+        {"DOWN", "", 30, 1},  {"DOWN", "", 100, 1}, {"DOWN", "", 150, 1}, {"DOWN", "", 200, 1},
+        {"DOWN", "", 350, 2}, {"DOWN", "", 500, 4}, {"UP", "", 100, -1},  {"UP", "", 500, -4},
+        {STICK_DOWN, STICK_CENTRE_Y, 30, 1},        {STICK_DOWN, STICK_CENTRE_Y, 150, 1},
+        {STICK_DOWN, STICK_CENTRE_Y, 500, 4},       {STICK_UP, STICK_CENTRE_Y, 100, -1},
+    };
+    MenuScript script;
+    script.declare("joystick 0 12 2 Test Pad").hold("DOWN").hold("B").option_menu();
+    play_holds(script, values, "value");
+    play_holds(script, holds, "option");
+    script.hold("SELECT START");
+    const ProgramRun run = this->run(script);
+    expect_left(run);
+    EXPECT_EQ(option_row(snapshot("value0.png"), 61), "-> CPU SPEED: | 150 MHZ") << "one step from 144";
+    EXPECT_EQ(option_row(snapshot("value1.png"), 61), "-> CPU SPEED: | 125 MHZ") << "four steps back";
+    int at = 0;
+    for (size_t i = 0; i < holds.size(); i++) {
+        SCOPED_TRACE(std::string(holds[i].press) + " held " + std::to_string(holds[i].ms) + " ms");
+        at = (at + holds[i].moved + 11) % 11;
+        EXPECT_EQ(option_cursor_index(snapshot(("option" + std::to_string(i) + ".png").c_str())), at);
+    }
+}
+
+// The marquee selector's frames are 50 ms, as the browser's.
+TEST_F(Menu, MarqueeSelectorKeysMoveOnceAndRepeatOnlyWhenHeld) {
+    copy_rom("demo", roms + "/demo.sms");
+    for (int i = 0; i < 40; i++) {
+        char name[16];
+        std::snprintf(name, sizeof name, "m%02d.png", i);
+        write_text(dir + "/marquees/" + name, "x");
+    }
+    const std::vector<Held> holds = {
+        {"DOWN", "", 30, 1},  {"DOWN", "", 100, 1}, {"DOWN", "", 150, 1}, {"DOWN", "", 200, 1},
+        {"DOWN", "", 350, 2}, {"DOWN", "", 500, 5}, {"UP", "", 100, -1},  {"DOWN", "", 100, 1},
+        {"R", "", 100, 13},   {"L", "", 150, -13},
+    };
+    MenuScript script;
+    script.hold("DOWN").hold("B").option_menu().hold("UP").hold("B").marquee_selector();
+    play_holds(script, holds, "marquee");
+    script.hold("START").marquee_chosen().hold("SELECT START");
+    const ProgramRun run = this->run(script);
+    expect_left(run);
+    int at = 0;
+    for (size_t i = 0; i < holds.size(); i++) {
+        SCOPED_TRACE(std::string(holds[i].press) + " held " + std::to_string(holds[i].ms) + " ms");
+        at += holds[i].moved;
+        const Snapshot shot = snapshot(("marquee" + std::to_string(i) + ".png").c_str());
+        EXPECT_TRUE(menu_centred(shot, 45, "SELECT MARQUEE"));
+        EXPECT_EQ(number_under_cursor(shot), at);
+    }
 }
 
 TEST_F(Menu, OptionMenuSettingPlaysTheGameAndIsSaved) {
     copy_rom("demo", roms + "/demo.sms");
     MenuScript script;
     script.hold("DOWN").hold("B").option_menu().snapshot("options.png");
-    script.hold("DOWN", 7).hold("B").snapshot("changed.png").hold("L Y").hold("SELECT").played();
+    script.tap("DOWN", 7).hold("B").snapshot("changed.png").hold("L Y").hold("SELECT").played();
     script.in_game(3000, "L R").in_game(3300, "").in_game(4000, "snapshot back.png").in_game(4200, "close");
     const ProgramRun run = this->run(script, true);
     expect_left(run);
@@ -303,9 +448,9 @@ TEST_F(Menu, MarqueeSelectorListsPreviewsAndItsChoiceIsShownInTheGame) {
     MenuScript script;
     script.hold("DOWN").hold("B").option_menu().hold("UP").hold("B").marquee_selector().snapshot("names.png");
     script.preview("blue_preview.png").hold("DOWN").preview("broken_preview.png");
-    script.hold("DOWN", 2).preview("small_preview.png");
-    script.hold("DOWN", 3).hold("B").snapshot("empty_row.png");   // row 6 holds no name: B picks nothing
-    script.hold("UP", 4).hold("B").marquee_chosen().snapshot("options.png").hold("SELECT").played();
+    script.tap("DOWN", 2).preview("small_preview.png");
+    script.tap("DOWN", 3).hold("B").snapshot("empty_row.png");   // row 6 holds no name: B picks nothing
+    script.tap("UP", 4).hold("B").marquee_chosen().snapshot("options.png").hold("SELECT").played();
     script.in_game(1500, "snapshot game.png").in_game(1600, "L R").in_game(1900, "").in_game(2500, "close");
     const ProgramRun run = this->run(script);
     expect_left(run);
@@ -354,7 +499,7 @@ TEST_F(Menu, FilesThatCannotBeWrittenSayWhyAndStayAsTheyWere) {
     }
     MenuScript script;
     // The folder in the ROM directory is listed: .., roms.crc.tmp, demo.sms.
-    script.idle().hold("A Y").hold("SELECT Y").rescanned(3).hold("DOWN", 2).hold("B").option_menu().hold("SELECT");
+    script.idle().hold("A Y").hold("SELECT Y").rescanned(3).tap("DOWN", 2).hold("B").option_menu().hold("SELECT");
     script.played();
     script.in_game(1500, "L R").in_game(1800, "").in_game(2500, "close");
     const ProgramRun run = this->run(script);
@@ -399,7 +544,9 @@ TEST_F(Menu, JoystickOneMirrorsTheMenuKeys) {
     write_text(roms + "/a.sms", "x");
     MenuScript script;
     script.declare("joystick 0 12 2 Test Pad").idle();
-    script.then("js0 axis 1 32767").idle(2).then("js0 axis 1 0").snapshot("down.png");
+    // Two flicks of the stick, two rows.
+    for (int i = 0; i < 2; i++) script.then("js0 axis 1 32767").idle().then("js0 axis 1 0").idle();
+    script.snapshot("down.png");
     // Button 0 opens the file; held on, it does not also start the game.
     script.then("js0 button 0 1").idle().option_menu().idle().snapshot("held.png");
     script.then("js0 button 0 0").idle().then("js0 button 0 1").idle().played();
@@ -420,7 +567,7 @@ TEST_F(Menu, JoystickButtonThatEndsTheConfigurationDoesNotAlsoPlay) {
     copy_rom("demo", roms + "/demo.sms");
     MenuScript script;
     script.declare("joystick 0 12 2 Test Pad").hold("DOWN").hold("B").option_menu();
-    script.hold("UP", 2).hold("B").snapshot("configuration.png");
+    script.tap("UP", 2).hold("B").snapshot("configuration.png");
     script.then("js0 button 0 1").idle(3).snapshot("held.png").then("js0 button 0 0").idle(2);
     script.snapshot("released.png").hold("SELECT START");
     const ProgramRun run = this->run(script);

@@ -4,6 +4,7 @@
 
 #include "frontend/front_menu.h"
 #include "frontend/menu_keys.h"
+#include "frontend/menu_list.h"
 #include "frontend/run_state.h"
 
 namespace {
@@ -71,6 +72,29 @@ TEST(BrowserMove, JoystickMirrorsTheKeys) {
     browser_move(keys, 14);
     EXPECT_EQ(browser_top, 0);
     browser_top = browser_row = 0;
+}
+
+// After a delete: a cursor past the list's end goes to the new last entry,
+// the page as full as the list allows; a cursor still on an entry stays.
+TEST(MenuList, CursorFitsTheShrunkList) {
+    const struct {
+        const char* name;
+        int count, top, row;
+        int top_after, row_after;
+    } cases[] = {
+        {"13 left of 14, <..> back in view", 13, 1, 12, 0, 12},
+        {"29 left of 30, the last page full", 29, 17, 12, 16, 12},
+        {"2 left of 3", 2, 0, 2, 0, 1},
+        {"still on an entry", 29, 10, 5, 10, 5},
+        {"nothing left", 0, 0, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int top = c.top, row = c.row;
+        menu_list_fit_cursor(&top, &row, c.count);
+        EXPECT_EQ(top, c.top_after);
+        EXPECT_EQ(row, c.row_after);
+    }
 }
 
 }  // namespace
