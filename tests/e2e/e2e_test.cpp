@@ -144,10 +144,11 @@ TEST_F(Program, SavesThatFailSayWhy) {
         const char* said;
     } cases[] = {
         {"demo", "2200 SELECT L\n2300\n2500 snapshot failed.png\n2700 L R\n",
-         "tolvern: the state could not be written to saves/demo.st0: No such file or directory (the saves folder "
-         "must exist in the folder the program runs in)"},
+         "tolvern: the state could not be written to saves/demo.st0: saves/demo.st0.tmp cannot be created: No such "
+         "file or directory (the saves folder must exist in the folder the program runs in)"},
         {"mapper", "2500 L R\n",
-         "tolvern: the battery RAM could not be written to saves/mapper.sram: No such file or directory"},
+         "tolvern: the battery RAM could not be written to saves/mapper.sram: saves/mapper.sram.tmp cannot be "
+         "created: No such file or directory"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.cartridge);

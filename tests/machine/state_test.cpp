@@ -349,6 +349,23 @@ TEST_F(State, FailedSavesReportFailure) {
     EXPECT_EQ(state_save_slot(), 0);
 }
 
+TEST_F(State, AFolderInTheWayOfTheTemporaryFileIsNamed) {
+    start(code_image({0xF3, 0x76}));
+    ASSERT_EQ(state_save_slot(), 1);
+    const Bytes saved = read_file(slot_file(0));
+    fs::create_directory(slot_file(0).string() + ".tmp");
+    write_file(slot_file(0).string() + ".tmp/keep", {1});
+    run(5);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(state_save_slot(), 0);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("the state could not be written to saves/State Test.st0: saves/State Test.st0.tmp cannot be "
+                        "created: Is a directory"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(read_file(slot_file(0)), saved);
+}
+
 TEST_F(State, StemsTooLongForTheNamesAreRefused) {
     const std::string longest(STATE_STEM_MAX, 's');
     start(code_image({0xF3, 0x76}), longest.c_str());
