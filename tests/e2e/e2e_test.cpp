@@ -185,6 +185,8 @@ TEST_F(Program, QuitKeysLeaveTheBatteryRamFile) {
 TEST_F(Program, BadImagesSayWhyAndExitNonZero) {
     std::ofstream(dir + "/tiny.sms") << std::string(100, 'x');
     fs::create_directory(dir + "/folder.sms");
+    std::ofstream(dir + "/four.sms").close();
+    fs::resize_file(dir + "/four.sms", 4 * 1024 * 1024);
     const ScratchDir zips;
     const struct {
         const char* name;
@@ -197,7 +199,11 @@ TEST_F(Program, BadImagesSayWhyAndExitNonZero) {
         {"a path too long", "/" + std::string(300, 'a') + ".sms", "longer than 255 characters"},
         {"a zip archive without an image", zips.write_zip("readme.zip", {{"readme.txt", std::vector<uint8_t>(100, 'x')}}),
          "the zip archive " + zips.path("readme.zip") +
-             " holds no cartridge image: only its first member is read, and it must be an image of 16 KB to 4 MB"},
+             " holds no cartridge image: only its first member is read, and it must be an image of 16 KB to 4 MB minus "
+             "one byte (4,194,303 bytes)"},
+        {"an image of exactly 4 MB", dir + "/four.sms",
+         "four.sms (4194304 bytes) is not a cartridge image: an image has 16 KB to 4 MB minus one byte (4,194,303 "
+         "bytes), or is the first member of a zip archive"},
         {"an empty zip archive", zips.write_zip("empty.zip", {}), "empty.zip holds no cartridge image"},
         {"an option where the image goes", "--fm", "tolvern: --fm is no image: the image comes first, the options "
                                                    "after it\nUsage: tolvern [IMAGE"},
