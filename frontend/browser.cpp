@@ -51,7 +51,7 @@ static void read_defaults_template() {
     // A file that is there but refused is not overwritten.
     if (stat(DEFAULTS_FILE, &info) == 0) return;
     if (!settings_file_write(DEFAULTS_FILE, defaults))
-        std::fprintf(stderr, "tolvern: the settings cannot be written to %s\n", DEFAULTS_FILE);
+        std::fprintf(stderr, "tolvern: the settings cannot be written to %s: %s\n", DEFAULTS_FILE, file_write_fault());
 }
 
 static void build_list() {
@@ -112,8 +112,7 @@ static void remember_rom_dir() {
     char path[FRONT_PATH_BYTES + sizeof ROM_DIR_FILE + 1];
     std::snprintf(path, sizeof path, "%s/%s", start_dir, ROM_DIR_FILE);
     if (!file_write_replace(path, reinterpret_cast<const uint8_t*>(rom_dir), std::strlen(rom_dir))) {
-        std::fprintf(stderr, "tolvern: the ROM directory cannot be written to %s: %s\n", path,
-                     std::strerror(errno));
+        std::fprintf(stderr, "tolvern: the ROM directory cannot be written to %s: %s\n", path, file_write_fault());
         return;
     }
     sync();

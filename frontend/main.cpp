@@ -113,6 +113,10 @@ static bool enter_rom_dir() {
     return true;
 }
 
+// The sizes rom_load takes: the page count is 8 bits, so 4 MB is one byte too many.
+#define IMAGE_SIZES "16 KB to 4 MB minus one byte (4,194,303 bytes)"
+static_assert(ROM_MIN_BYTES == 16 * 1024 && ROM_MAX_BYTES == 4194303);
+
 // Why rom_load refused the image.
 static void report_not_loaded(const char* path) {
     struct stat info;
@@ -126,11 +130,11 @@ static void report_not_loaded(const char* path) {
     } else if (rom_file_is_zip(path)) {
         std::fprintf(stderr,
                      "tolvern: the zip archive %s holds no cartridge image: only its first member is read, and it "
-                     "must be an image of 16 KB to 4 MB\n",
+                     "must be an image of " IMAGE_SIZES "\n",
                      path);
     } else {
         std::fprintf(stderr,
-                     "tolvern: %s (%lld bytes) is not a cartridge image: an image has 16 KB to 4 MB, or is the "
+                     "tolvern: %s (%lld bytes) is not a cartridge image: an image has " IMAGE_SIZES ", or is the "
                      "first member of a zip archive\n",
                      path, static_cast<long long>(info.st_size));
     }

@@ -13,6 +13,7 @@
 #include "frontend/run_state.h"
 #include "handheld/hw_display.h"
 #include "handheld/hw_timer.h"
+#include "machine/file_io.h"
 #include "machine/rom.h"
 #include "machine/romdb.h"
 #include "machine/state.h"
@@ -26,11 +27,13 @@ constexpr int ROW_INPUT = 181;
 constexpr int ROW_MARQUEE = 191;
 constexpr uint8_t CLEAR_COLOUR = 2;  // the screen before the game draws
 constexpr int SETTINGS_PATH_BYTES = 512;
+constexpr char DEFAULTS_FILE[] = "data/default.cfg";
 
 struct OptionMenuState {
     char path[ROM_PATH_BYTES];  // the chosen file in rom_dir
     int region_index;           // export_region x 2 + pal, kept while the menu is open
     int cursor_y;
+    int defaults_fault_said;  // the save-defaults keys are held and their failure is on stderr
 };
 static OptionMenuState option_state;
 
@@ -169,7 +172,15 @@ static void load_game_settings(const MenuSession& session) {
 
 static void write_settings(const char* path) {
     if (!settings_file_write(path, settings))
-        std::fprintf(stderr, "tolvern: the settings cannot be written to %s\n", path);
+        std::fprintf(stderr, "tolvern: the settings cannot be written to %s: %s\n", path, file_write_fault());
+}
+
+// The save-defaults keys write the file at every frame they are held; a
+// failure is said once for the press.
+static void write_defaults() {
+    if (settings_file_write(DEFAULTS_FILE, settings) || option_state.defaults_fault_said) return;
+    std::fprintf(stderr, "tolvern: the settings cannot be written to %s: %s\n", DEFAULTS_FILE, file_write_fault());
+    option_state.defaults_fault_said = 1;
 }
 
 static void draw(const uint8_t* font) {
@@ -226,6 +237,8 @@ OptionMenuResult option_menu(MenuSession* session, const char* name) {
         if (!keys.joy_button0) session->joy_open_latch = 0;
         if (!keys.joy_button1) session->joy_back_latch = 0;
         const bool ready = session->key_delay == 0;
+        const bool save_defaults = keys.held_any(HW_BUTTON_STICK | HW_BUTTON_L) && keys.held(HW_BUTTON_Y);
+        if (!save_defaults) option_state.defaults_fault_said = 0;
         if (ready) {
             if ((keys.moves(MENU_MOVE_UP) && !keys.held_any(MENU_LEFT_RIGHT)) || keys.moves(MENU_MOVE_JOY_UP))
                 option_state.cursor_y = option_cursor_step(option_state.cursor_y, -1);
@@ -246,9 +259,9 @@ OptionMenuResult option_menu(MenuSession* session, const char* name) {
                 row->change(+1);
                 if (row->value_text == nullptr) keys_after_screen(session, &keys);
             }
-            if (keys.held_any(HW_BUTTON_STICK | HW_BUTTON_L) && keys.held(HW_BUTTON_Y)) {
+            if (save_defaults) {
                 session->defaults = settings;
-                write_settings("data/default.cfg");
+                write_defaults();
             }
             if (keys.pressed(HW_BUTTON_START) || (keys.joy_button1 && !session->joy_back_latch)) {
                 if (keys.held(HW_BUTTON_SELECT)) return OPTION_MENU_LEAVE;

@@ -230,7 +230,7 @@ int rom_list_cache_write(const char* dir, const RomList& list) {
     std::free(bytes);
     if (!written)
         std::fprintf(stderr, "tolvern: the ROM list cannot be written to %s/%s: %s\n", dir, ROM_LIST_CACHE_NAME,
-                     bytes == nullptr ? "not enough memory" : std::strerror(errno));
+                     bytes == nullptr ? "not enough memory" : file_write_fault());
     return written;
 }
 

@@ -1,7 +1,9 @@
 #include "machine/file_io.h"
 
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -80,25 +82,116 @@ FILE* file_open_regular(const char* path, FileReadResult* why) {
     return file;
 }
 
-int file_write_replace(const char* path, const uint8_t* data, size_t size) {
-    char temp[4096];
-    int length = std::snprintf(temp, sizeof temp, "%s.tmp", path);
-    if (length < 0 || static_cast<size_t>(length) >= sizeof temp) {
-        errno = ENAMETOOLONG;
-        return 0;
+namespace {
+
+int create_file(const char* path) {
+    return open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+}
+long write_file(int fd, const void* data, size_t size) {
+    return static_cast<long>(write(fd, data, size));
+}
+int open_folder(const char* path) {
+    return open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+constexpr size_t WRITE_PATH_BYTES = 4096;
+char write_fault[2 * WRITE_PATH_BYTES + 128];
+
+// Records what failed and returns 0 with errno = `error` (EIO when the call
+// gave no reason).
+[[gnu::format(printf, 2, 3)]] int write_failed(int error, const char* format, ...) {
+    if (error == 0) error = EIO;
+    va_list args;
+    va_start(args, format);
+    int length = std::vsnprintf(write_fault, sizeof write_fault, format, args);
+    va_end(args);
+    if (length >= 0 && static_cast<size_t>(length) < sizeof write_fault)
+        std::snprintf(write_fault + length, sizeof write_fault - length, ": %s",
+                      std::strerror(error));
+    errno = error;
+    return 0;
+}
+
+bool write_all(int fd, const uint8_t* data, size_t size) {
+    while (size > 0) {
+        long done = file_write_calls.write(fd, data, size);
+        if (done < 0 && errno == EINTR) continue;
+        if (done <= 0) {
+            if (done == 0) errno = ENOSPC; // a regular file that takes nothing more is full
+            return false;
+        }
+        data += done;
+        size -= static_cast<size_t>(done);
     }
-    FILE* file = std::fopen(temp, "wb");
-    if (!file) return 0;
-    errno = 0;
-    bool ok = std::fwrite(data, 1, size, file) == size && std::fflush(file) == 0;
-    int error = ok ? 0 : errno;
-    if (std::fclose(file) != 0 && ok) {
-        ok = false;
+    return true;
+}
+
+// The folder holding `path`: what comes before its last '/', "." without one.
+void folder_of(const char* path, char (&folder)[WRITE_PATH_BYTES]) {
+    const char* slash = std::strrchr(path, '/');
+    if (slash == nullptr) {
+        std::strcpy(folder, ".");
+        return;
+    }
+    size_t length = slash == path ? 1 : static_cast<size_t>(slash - path);
+    std::memcpy(folder, path, length);
+    folder[length] = '\0';
+}
+
+} // namespace
+
+FileWriteCalls file_write_calls = {create_file, write_file, fsync,      close,
+                                   std::rename, unlink,     open_folder};
+
+const char* file_write_fault() {
+    return write_fault;
+}
+
+int file_write_replace(const char* path, const uint8_t* data, size_t size) {
+    write_fault[0] = '\0';
+    char temp[WRITE_PATH_BYTES];
+    int length = std::snprintf(temp, sizeof temp, "%s.tmp", path);
+    if (length < 0 || static_cast<size_t>(length) >= sizeof temp)
+        return write_failed(ENAMETOOLONG, "%s.tmp is longer than %zu characters", path,
+                            sizeof temp - 1);
+    int fd = file_write_calls.create(temp);
+    if (fd < 0) return write_failed(errno, "%s cannot be created", temp);
+    // The data reaches storage before the rename: after a power cut the name
+    // then holds either the old file or the whole new one, never an empty one.
+    const char* failed_step = nullptr;
+    if (!write_all(fd, data, size))
+        failed_step = "cannot be written";
+    else if (file_write_calls.flush(fd) != 0)
+        failed_step = "cannot be flushed to storage";
+    int error = errno;
+    if (file_write_calls.close(fd) != 0 && failed_step == nullptr) {
+        failed_step = "cannot be closed";
         error = errno;
     }
-    if (ok && std::rename(temp, path) == 0) return 1;
-    if (ok) error = errno;
-    std::remove(temp);
-    errno = error != 0 ? error : EIO;  // why, for the caller's message
-    return 0;
+    if (failed_step == nullptr && file_write_calls.rename(temp, path) != 0) {
+        failed_step = "cannot be renamed over the old file";
+        error = errno;
+    }
+    if (failed_step != nullptr) {
+        file_write_calls.remove(temp);
+        return write_failed(error, "%s %s", temp, failed_step);
+    }
+    // The rename itself lasts only once the folder's entry is on storage too.
+    char folder[WRITE_PATH_BYTES];
+    folder_of(path, folder);
+    int folder_fd = file_write_calls.open_folder(folder);
+    if (folder_fd < 0)
+        return write_failed(
+            errno, "the new file is in place, but its folder %s cannot be opened to flush it",
+            folder);
+    // A file system without folder entries to flush refuses the call (EINVAL):
+    // its rename stands as it is.
+    bool flushed = file_write_calls.flush(folder_fd) == 0 || errno == EINVAL;
+    error = errno;
+    file_write_calls.close(folder_fd);
+    if (!flushed)
+        return write_failed(
+            error, "the new file is in place, but its folder %s cannot be flushed to storage",
+            folder);
+    return 1;
 }

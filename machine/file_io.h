@@ -27,10 +27,29 @@ FileReadResult file_read_start(const char* path, uint8_t* buffer, size_t capacit
 // `why`) or is not a regular file (FILE_READ_NOT_REGULAR).
 FILE* file_open_regular(const char* path, FileReadResult* why = nullptr);
 
-// Writes `size` bytes to "<path>.tmp", then renames it over `path`: 1 when the
-// whole file is in place, 0 on any error (the old file, if any, stays) with
-// errno saying why.
+// Writes `size` bytes to "<path>.tmp", flushes them to storage, renames the
+// file over `path` and flushes the folder's entry: 1 when the whole file is in
+// place and on storage, 0 on any error with errno saying why and
+// file_write_fault naming the step and the file it failed on. A failure before
+// the rename keeps the old file, if any, whole and removes the temporary one.
 int file_write_replace(const char* path, const uint8_t* data, size_t size);
+// What the last failed file_write_replace met, for a message after the
+// file's own name: "saves/x.st0.tmp cannot be created: Is a directory".
+const char* file_write_fault();
+
+// The file-system calls file_write_replace makes, each answering as its
+// system call does (-1 with errno on failure). Filled with the system's own
+// calls; a test may put others in to see their order or make one fail.
+struct FileWriteCalls {
+    int (*create)(const char* path);  // a new or emptied file, open for writing
+    long (*write)(int fd, const void* data, size_t size);
+    int (*flush)(int fd);  // the file's data, or a folder's entries, onto storage
+    int (*close)(int fd);
+    int (*rename)(const char* from, const char* to);
+    int (*remove)(const char* path);
+    int (*open_folder)(const char* path);  // a folder, open to be flushed
+};
+extern FileWriteCalls file_write_calls;
 
 // Little-endian fields of the stored records.
 inline void le_put16(uint8_t* p, uint16_t v) {

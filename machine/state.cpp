@@ -276,7 +276,7 @@ int state_read(FILE* file) {
 // Why a save file could not be written, on standard error: the player sees
 // only that it failed.
 static void report_not_saved(const char* what, const char* name, int error) {
-    std::fprintf(stderr, "tolvern: %s could not be written to %s: %s%s\n", what, name, std::strerror(error),
+    std::fprintf(stderr, "tolvern: %s could not be written to %s: %s%s\n", what, name, file_write_fault(),
                  error == ENOENT ? " (the saves folder must exist in the folder the program runs in)" : "");
 }
 

@@ -100,6 +100,17 @@ void set_viewport(int x, int y, int w, int h) {
     view.changed = 1;
 }
 
+// The table bases of the other display modes, from registers 2 to 6. Nothing
+// reads them, but a state file holds them: they follow every write to those
+// registers, so that a state saved, loaded and saved again is the same file.
+void update_legacy_bases() {
+    vdp.legacy_bases[0] = (vdp.regs[2] << 10) & 0x3C00;
+    vdp.legacy_bases[1] = vdp.regs[3] << 6;
+    vdp.legacy_bases[2] = (vdp.regs[4] << 11) & 0x3800;
+    vdp.legacy_bases[3] = (vdp.regs[5] << 7) & 0x3F80;
+    vdp.legacy_bases[4] = (vdp.regs[6] << 11) & 0x3800;
+}
+
 }  // namespace
 
 void vdp_port_write(int port, int value) {
@@ -131,7 +142,13 @@ void vdp_register_write(int reg, int value) {
         vdp_update_mode();
         break;
     case 2: vdp_update_mode(); break;
-    case 5: vdp.sprite_table_base = (value << 7) & 0x3F00; break;
+    case 3:
+    case 4:
+    case 6: update_legacy_bases(); break;
+    case 5:
+        vdp.sprite_table_base = (value << 7) & 0x3F00;
+        update_legacy_bases();
+        break;
     default: break;
     }
 }
@@ -170,11 +187,7 @@ void vdp_update_mode() {
         }
     }
 
-    vdp.legacy_bases[0] = (vdp.regs[2] << 10) & 0x3C00;
-    vdp.legacy_bases[1] = vdp.regs[3] << 6;
-    vdp.legacy_bases[2] = (vdp.regs[4] << 11) & 0x3800;
-    vdp.legacy_bases[3] = (vdp.regs[5] << 7) & 0x3F80;
-    vdp.legacy_bases[4] = (vdp.regs[6] << 11) & 0x3800;
+    update_legacy_bases();
 }
 
 void vdp_reset() {

@@ -92,9 +92,10 @@ void z80_save_registers(Z80Registers* dst);
 void z80_load_registers(const Z80Registers* src);
 
 // The stored block of save states, Z80_STORED_BLOCK_SIZE bytes at dst or src.
-// The writer stores every field little-endian, the pointer slots as their low
-// 32 bits. The reader takes the low 16 bits of each pair and the bytes as
-// stored, and keeps the live pointer slots: a stored block never installs a
-// callback, nor takes an address past the 64 pages.
+// The writer stores every field little-endian and the pointer slots as zeros
+// (their 8 bytes stay in the layout). The reader takes the low 16 bits of
+// each pair and the bytes as stored, and keeps the live pointer slots: a
+// stored block never installs a callback, nor takes an address past the 64
+// pages.
 void z80_write_stored_block(uint8_t* dst);
 void z80_read_stored_block(const uint8_t* src);

@@ -125,9 +125,10 @@ void z80_write_stored_block(uint8_t* dst) {
     }
     for (auto byte : stored_bytes)
         dst[offset++] = z80_regs.*byte;
-    put32(dst + offset, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(z80_regs.init_param)));
-    put32(dst + offset + 4,
-          static_cast<uint32_t>(reinterpret_cast<uintptr_t>(z80_regs.irq_acknowledge)));
+    // The two pointer slots are stored as zeros: a host address means nothing
+    // in a file and would make every run's file differ.
+    put32(dst + offset, 0);
+    put32(dst + offset + 4, 0);
 }
 
 void z80_read_stored_block(const uint8_t* src) {

@@ -147,10 +147,11 @@ TEST_F(Program, SavesThatFailSayWhy) {
         const char* said;
     } cases[] = {
         {"demo", "2200 SELECT L\n2300\n2500 snapshot failed.png\n2700 L R\n",
-         "tolvern: the state could not be written to saves/demo.st0: No such file or directory (the saves folder "
-         "must exist in the folder the program runs in)"},
+         "tolvern: the state could not be written to saves/demo.st0: saves/demo.st0.tmp cannot be created: No such "
+         "file or directory (the saves folder must exist in the folder the program runs in)"},
         {"mapper", "2500 L R\n",
-         "tolvern: the battery RAM could not be written to saves/mapper.sram: No such file or directory"},
+         "tolvern: the battery RAM could not be written to saves/mapper.sram: saves/mapper.sram.tmp cannot be "
+         "created: No such file or directory"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.cartridge);
@@ -206,6 +207,8 @@ TEST_F(Program, SignalsEndTheGameAsTheQuitKeysDo) {
 TEST_F(Program, BadImagesSayWhyAndExitNonZero) {
     std::ofstream(dir + "/tiny.sms") << std::string(100, 'x');
     fs::create_directory(dir + "/folder.sms");
+    std::ofstream(dir + "/four.sms").close();
+    fs::resize_file(dir + "/four.sms", 4 * 1024 * 1024);
     const ScratchDir zips;
     const struct {
         const char* name;
@@ -218,7 +221,11 @@ TEST_F(Program, BadImagesSayWhyAndExitNonZero) {
         {"a path too long", "/" + std::string(300, 'a') + ".sms", "longer than 255 characters"},
         {"a zip archive without an image", zips.write_zip("readme.zip", {{"readme.txt", std::vector<uint8_t>(100, 'x')}}),
          "the zip archive " + zips.path("readme.zip") +
-             " holds no cartridge image: only its first member is read, and it must be an image of 16 KB to 4 MB"},
+             " holds no cartridge image: only its first member is read, and it must be an image of 16 KB to 4 MB minus "
+             "one byte (4,194,303 bytes)"},
+        {"an image of exactly 4 MB", dir + "/four.sms",
+         "four.sms (4194304 bytes) is not a cartridge image: an image has 16 KB to 4 MB minus one byte (4,194,303 "
+         "bytes), or is the first member of a zip archive"},
         {"an empty zip archive", zips.write_zip("empty.zip", {}), "empty.zip holds no cartridge image"},
         {"an option where the image goes", "--fm", "tolvern: --fm is no image: the image comes first, the options "
                                                    "after it\nUsage: tolvern [IMAGE"},

@@ -499,17 +499,32 @@ TEST_F(Menu, FilesThatCannotBeWrittenSayWhyAndStayAsTheyWere) {
     }
     MenuScript script;
     // The folder in the ROM directory is listed: .., roms.crc.tmp, demo.sms.
-    script.idle().hold("A Y").hold("SELECT Y").rescanned(3).tap("DOWN", 2).hold("B").option_menu().hold("SELECT");
+    // L+Y is held for three frames and pressed again: each frame writes the defaults.
+    script.idle().hold("A Y").hold("SELECT Y").rescanned(3).tap("DOWN", 2).hold("B").option_menu();
+    script.hold("L Y", 3).idle().hold("L Y").hold("SELECT");
     script.played();
     script.in_game(1500, "L R").in_game(1800, "").in_game(2500, "close");
     const ProgramRun run = this->run(script);
     expect_left(run);
-    for (const std::string& said :
-         {"the ROM directory cannot be written to " + dir + "/tolvern.cfg",
-          std::string("the settings cannot be written to data/default.cfg"),
-          std::string("the settings cannot be written to data/demo.cfg"),
-          "the ROM list cannot be written to " + fs::canonical(roms).string() + "/roms.crc"})
-        EXPECT_NE(run.err.find(said), std::string::npos) << said << "\n" << run.err;
+    const std::string in_the_way = ".tmp cannot be created: Is a directory\n";
+    const std::string rom_list = fs::canonical(roms).string() + "/roms.crc";
+    // Each failure once, naming what is in the way; the defaults each time
+    // the browser makes them (at the start and after the game) and once for
+    // each press of L+Y.
+    const struct {
+        std::string said;
+        size_t times;
+    } cases[] = {
+        {"the ROM directory cannot be written to " + dir + "/tolvern.cfg: " + dir + "/tolvern.cfg" + in_the_way, 1},
+        {"the settings cannot be written to data/default.cfg: data/default.cfg" + in_the_way, 4},
+        {"the settings cannot be written to data/demo.cfg: data/demo.cfg" + in_the_way, 1},
+        {"the ROM list cannot be written to " + rom_list + ": " + rom_list + in_the_way, 1},
+    };
+    for (const auto& c : cases) {
+        size_t times = 0;
+        for (size_t at = run.err.find(c.said); at != std::string::npos; at = run.err.find(c.said, at + 1)) times++;
+        EXPECT_EQ(times, c.times) << c.said << "\n" << run.err;
+    }
     EXPECT_EQ(text_of(dir + "/tolvern.cfg"), "roms");
     EXPECT_FALSE(fs::exists(dir + "/data/default.cfg"));
     EXPECT_FALSE(fs::exists(dir + "/data/demo.cfg"));

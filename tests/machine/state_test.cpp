@@ -120,6 +120,7 @@ TEST_F(State, EveryBlockAtItsOffset) {
         {24746 + 32767, {0xD2}},
         {57514, {0x21, 0x43, 0, 0}},         // PC
         {57514 + 48, {0x65, 0x87, 0, 0}},    // HL'
+        {57514 + 64, Bytes(8, 0)},           // the CPU's pointer slots
         {57586, {0xE1}},                     // FM address latch
         {57586 + 67, {0xE2}},
         {57654, {0x0D, 0x0C, 0x0B, 0x0A}},  // PSG channel mask
@@ -137,6 +138,12 @@ TEST_F(State, EveryBlockAtItsOffset) {
 TEST_F(State, SaveLoadSaveGivesTheSameFile) {
     start(testrom("demo.sms"));
     run(90);
+    // Registers 3 to 6 written last, after the mode registers, through the
+    // control port as a game writes them.
+    for (int reg = 3; reg <= 6; reg++) {
+        vdp_port_write(0xBF, 0xFF);
+        vdp_port_write(0xBF, 0x80 | reg);
+    }
     ASSERT_EQ(state_save_slot(), 1);
     const Bytes first = read_file(slot_file(0));
     ASSERT_EQ(first.size(), STATE_FILE_BYTES);
@@ -347,6 +354,23 @@ TEST_F(State, FailedSavesReportFailure) {
     save_slot = 3;
     fs::remove_all(dir.path() / "saves");
     EXPECT_EQ(state_save_slot(), 0);
+}
+
+TEST_F(State, AFolderInTheWayOfTheTemporaryFileIsNamed) {
+    start(code_image({0xF3, 0x76}));
+    ASSERT_EQ(state_save_slot(), 1);
+    const Bytes saved = read_file(slot_file(0));
+    fs::create_directory(slot_file(0).string() + ".tmp");
+    write_file(slot_file(0).string() + ".tmp/keep", {1});
+    run(5);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(state_save_slot(), 0);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("the state could not be written to saves/State Test.st0: saves/State Test.st0.tmp cannot be "
+                        "created: Is a directory"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(read_file(slot_file(0)), saved);
 }
 
 TEST_F(State, StemsTooLongForTheNamesAreRefused) {

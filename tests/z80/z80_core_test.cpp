@@ -358,7 +358,6 @@ TEST(StoredBlock, GoldenBytes) {
     uint8_t block[Z80_STORED_BLOCK_SIZE];
     std::memset(block, 0xCC, sizeof block);
     z80_write_stored_block(block);
-    uint32_t callback = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&stored_acknowledge));
     // clang-format off
     const uint8_t expected[Z80_STORED_BLOCK_SIZE] = {
         0x02, 0x01, 0, 0, 0x04, 0x03, 0, 0, 0x06, 0x05, 0, 0,  // PC, SP, AF (F first)
@@ -367,9 +366,7 @@ TEST(StoredBlock, GoldenBytes) {
         0x14, 0x13, 0, 0, 0x16, 0x15, 0, 0, 0x18, 0x17, 0, 0,  // AF', BC', DE'
         0x1A, 0x19, 0, 0,                                      // HL'
         0x1B, 0x80, 1, 1, 1, 2, 0x1C, 1, 1, 1, 1, 0x1D,        // R ... spare
-        0x88, 0x77, 0x66, 0x55,                                // parameter
-        static_cast<uint8_t>(callback), static_cast<uint8_t>(callback >> 8),
-        static_cast<uint8_t>(callback >> 16), static_cast<uint8_t>(callback >> 24),
+        0, 0, 0, 0, 0, 0, 0, 0,                                // the pointer slots: never host addresses
     };
     // clang-format on
     for (int k = 0; k < Z80_STORED_BLOCK_SIZE; k++)
