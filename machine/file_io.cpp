@@ -81,7 +81,7 @@ FILE* file_open_regular(const char* path, FileReadResult* why) {
 }
 
 int file_write_replace(const char* path, const uint8_t* data, size_t size) {
-    char temp[4096];
+    char temp[FILE_PATH_BYTES];
     int length = std::snprintf(temp, sizeof temp, "%s.tmp", path);
     if (length < 0 || static_cast<size_t>(length) >= sizeof temp) {
         errno = ENAMETOOLONG;

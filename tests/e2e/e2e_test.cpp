@@ -193,7 +193,7 @@ TEST_F(Program, BadImagesSayWhyAndExitNonZero) {
         {"too small", dir + "/tiny.sms", "(100 bytes) is not a cartridge image"},
         {"missing", dir + "/missing.sms", "cannot read"},
         {"a directory", dir + "/folder.sms", "is not a file"},
-        {"a path too long", "/" + std::string(300, 'a') + ".sms", "longer than 255 characters"},
+        {"a path too long", "/" + std::string(4100, 'a') + ".sms", "longer than 4095 characters"},
         {"a zip archive without an image", zips.write_zip("readme.zip", {{"readme.txt", std::vector<uint8_t>(100, 'x')}}),
          "the zip archive " + zips.path("readme.zip") +
              " holds no cartridge image: only its first member is read, and it must be an image of 16 KB to 4 MB"},
@@ -217,6 +217,8 @@ TEST_F(Program, MenuModeBrowsesTheRomDirectoryEntered) {
     enum ConfigFile { none, text, fifo };
     std::ofstream(dir + "/games/in-games.sms") << "x";
     std::ofstream(dir + "/roms/in-roms.sms") << "x";
+    fs::create_directory(dir + "/my games");
+    std::ofstream(dir + "/my games/in-my-games.sms") << "x";
     const struct {
         const char* name;
         ConfigFile config_file;
@@ -227,7 +229,9 @@ TEST_F(Program, MenuModeBrowsesTheRomDirectoryEntered) {
         {"named in tolvern.cfg", text, "  games\nignored\n", "IN-GAMES.SMS", ""},
         {"no tolvern.cfg", none, "", "IN-ROMS.SMS", ""},
         {"a directory that is not there", text, "elsewhere", "IN-ROMS.SMS", ""},
-        {"a name too long for its buffer", text, std::string(300, 'g'), "IN-ROMS.SMS", "longer than 255 characters"},
+        {"a name too long for its buffer", text, std::string(4100, 'g'), "IN-ROMS.SMS", "longer than 4095 characters"},
+        {"a path with a space", text, "my games", "IN-MY-GAMES.SMS", ""},
+        {"a path with a space, a line end and blanks", text, " my games \r\nignored\n", "IN-MY-GAMES.SMS", ""},
         {"a FIFO, which would block the read", fifo, "", "IN-ROMS.SMS", "tolvern.cfg is not a file"},
     };
     for (const auto& c : cases) {

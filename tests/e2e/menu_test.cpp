@@ -125,9 +125,8 @@ TEST_F(Menu, OpeningAFolderAndItsParent) {
     expect_left(run);
     EXPECT_EQ(browser_rows(snapshot("inside.png")), rows_then_blank({"-><..>", "   INNER.SMS"}));
     EXPECT_EQ(browser_rows(snapshot("parent.png")), rows_then_blank({"-><..>", "  <ALPHA>", "   TOP.SMS"}));
-    // A + Y remembers the directory as the browser reached it: not normalised.
-    const std::string remembered = fs::canonical(roms).string() + "/Alpha/..";
-    EXPECT_EQ(text_of(dir + "/tolvern.cfg"), remembered);
+    // A + Y remembers the directory the browser is in: "<..>" took "Alpha" off.
+    EXPECT_EQ(text_of(dir + "/tolvern.cfg"), fs::canonical(roms).string());
 
     // The next start lists the directory remembered.
     MenuScript again;
@@ -155,14 +154,23 @@ TEST_F(Menu, RescanShowsDatabaseTitlesAndTheCacheKeepsThem) {
     EXPECT_EQ(le32_at(cache, 3 * 168 + 164), TITLED_CRC);
     EXPECT_EQ(cache.substr(3 * 168, 17), std::string("20 em 1 (Brazil)\0", 17));
 
-    // Read back from the cache: a file added since is not listed, the title is.
-    write_text(roms + "/added.sms", "x");
+    // Read back from the cache, the title is kept.
     MenuScript again;
     again.idle().snapshot("cached.png").then("close");
     run = this->run(again);
     expect_left(run);
     EXPECT_EQ(browser_rows(snapshot("cached.png")),
               rows_then_blank({"-><..>", "  <SUB>", "   PLAIN.SMS", "   20 EM 1 (BRAZIL)"}));
+    EXPECT_EQ(run.err.find("roms.crc"), std::string::npos) << run.err;
+
+    // A file added since is listed, and the name still there keeps its title.
+    write_text(roms + "/added.sms", "x");
+    run = this->run(again);
+    expect_left(run);
+    EXPECT_EQ(browser_rows(snapshot("cached.png")),
+              rows_then_blank({"-><..>", "  <SUB>", "   ADDED.SMS", "   PLAIN.SMS", "   20 EM 1 (BRAZIL)"}));
+    EXPECT_NE(run.err.find("roms.crc does not list the directory as it is now"), std::string::npos) << run.err;
+    EXPECT_EQ(text_of(roms + "/roms.crc"), cache) << "kept until the next rescan";
 }
 
 // The rescan draws only its progress bar, a step a flip: above it, every
@@ -341,22 +349,34 @@ TEST_F(Menu, FilesThatCannotBeWrittenSayWhyAndStayAsTheyWere) {
 }
 
 TEST_F(Menu, PathsTooLongForTheirBuffersAreRefusedWhereTheBrowserIs) {
-    // Two folders deep the ROM directory's path comes within 40 characters of
-    // its 255; a third folder or a file of more than 40 would pass it.
-    const size_t base = fs::canonical(roms).string().size();
-    ASSERT_LT(base, 170u) << "the temporary folder's path is too long for this test";
-    const size_t n = std::min<size_t>(79, (255 - base - 2 - 40) / 2);
-    const std::string first(n, 'f'), second(n, 's'), third(79, 't'), file(75, 'g');
-    fs::create_directories(roms + "/" + first + "/" + second + "/" + third);
-    write_text(roms + "/" + first + "/" + second + "/" + file + ".sms", "x");
+    // The remembered ROM directory lies 40 characters short of the 4095 a
+    // path may have; a folder or a file of more than 40 in it would pass it.
+    std::string deep = fs::canonical(roms).string();
+    while (deep.size() + 1 + 79 < 4095 - 40) deep.append("/").append(79, 'f');
+    const size_t last = 4095 - 40 - deep.size() - 1;
+    deep.append("/").append(last, 's');
+    ASSERT_EQ(deep.size(), 4055u);
+    const std::string third(79, 't'), file(75, 'g');
+    fs::create_directories(deep);
+    write_text(dir + "/tolvern.cfg", deep);
+    // Their own paths are too long for the system: they are made, and later
+    // removed, from inside the deep folder.
+    const fs::path here = fs::current_path();
+    fs::current_path(deep);
+    fs::create_directory(third);
+    write_text(file + ".sms", "x");
+    fs::current_path(here);
     MenuScript script;
-    script.hold("DOWN").hold("B").opened_folder().hold("DOWN").hold("B").opened_folder();
     script.hold("DOWN").hold("B").snapshot("third.png").hold("DOWN").hold("B").snapshot("file.png").then("close");
     const ProgramRun run = this->run(script);
+    fs::current_path(deep);
+    fs::remove(third);
+    fs::remove(file + ".sms");
+    fs::current_path(here);
     expect_left(run);
-    EXPECT_NE(run.err.find("is not opened: its path is longer than 255 characters"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("is not opened: its path is longer than 4095 characters"), std::string::npos) << run.err;
     EXPECT_EQ(browser_rows(snapshot("third.png"))[1], "-><" + std::string(33, 'T'))
-        << "still in the second folder, on the third (34 characters drawn)";
+        << "still in the deep folder, on the one below (34 characters drawn)";
     const Snapshot after_file = snapshot("file.png");
     EXPECT_TRUE(menu_centred(after_file, 43, "SELECT A ROM")) << "no option menu for a path that does not fit";
     EXPECT_EQ(browser_rows(after_file)[2].substr(0, 3), " ->");
