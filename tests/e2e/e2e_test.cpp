@@ -158,6 +158,17 @@ TEST_F(Program, SavesThatFailSayWhy) {
     EXPECT_TRUE(text_on_lcd(snapshot("failed.png"), 32, 24, "FAILED to save to slot 0!"));
 }
 
+// The game's progress in its battery RAM is lost: the player reads that over
+// the game's picture for three seconds before the game leaves.
+TEST_F(Program, BatteryRamThatCannotBeWrittenIsShownBeforeTheGameLeaves) {
+    fs::create_directories(dir + "/saves/mapper.sram/in-the-way");
+    const ProgramRun run = play(testrom("mapper"), "2500 L R\n2700\n3000 snapshot told.png\n5400 snapshot still.png\n");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("the battery RAM could not be written to saves/mapper.sram"), std::string::npos) << run.err;
+    EXPECT_TRUE(text_on_lcd(snapshot("told.png"), 32, 24, "FAILED to save the battery RAM!"));
+    EXPECT_TRUE(text_on_lcd(snapshot("still.png"), 32, 24, "FAILED to save the battery RAM!"));
+}
+
 TEST_F(Program, SlotKeysWrapBothWays) {
     const ProgramRun run = play(testrom("demo"),
                                 "2200 SELECT VOLDOWN\n2300\n2400 snapshot nine.png\n"

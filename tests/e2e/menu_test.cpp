@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/cart/cart_files.h"
 #include "tests/common/forged_image.h"
 #include "tests/e2e/menu_screen.h"
 #include "tests/e2e/menu_script.h"
@@ -134,6 +135,43 @@ TEST_F(Menu, OpeningAFolderAndItsParent) {
     run = this->run(again);
     expect_left(run);
     EXPECT_EQ(browser_rows(snapshot("again.png")), rows_then_blank({"-><..>", "  <ALPHA>", "   TOP.SMS"}));
+}
+
+// Every trip into a folder and back leaves the path as it was: after 40 the
+// folder's game still opens, and the directory remembered is the plain one.
+TEST_F(Menu, FortyTripsIntoAFolderAndBackKeepThePathShort) {
+    fs::create_directory(roms + "/Alpha");
+    copy_rom("demo", roms + "/Alpha/demo.sms");
+    MenuScript script;
+    for (int trip = 0; trip < 40; trip++) script.hold("DOWN").hold("B").opened_folder().idle().hold("B").opened_folder();
+    script.snapshot("back.png").hold("A Y");
+    script.hold("DOWN").hold("B").opened_folder().hold("DOWN").hold("B").option_menu().snapshot("options.png");
+    script.hold("SELECT").played().in_game(1500, "L R").in_game(1800, "").in_game(2500, "close");
+    const ProgramRun run = this->run(script);
+    expect_left(run);
+    EXPECT_EQ(browser_rows(snapshot("back.png")), rows_then_blank({"-><..>", "  <ALPHA>"}));
+    EXPECT_EQ(text_of(dir + "/tolvern.cfg"), fs::canonical(roms).string());
+    EXPECT_TRUE(menu_centred(snapshot("options.png"), 33, "DEMO"));
+    EXPECT_TRUE(fs::exists(dir + "/data/demo.cfg")) << "the game was started\n" << run.err;
+}
+
+// A file deleted from the menu, or gone from the folder behind its back, does
+// not come back from "roms.crc" when the folder is listed again.
+TEST_F(Menu, DeletedGamesDoNotComeBackFromTheCache) {
+    for (const char* name : {"a.sms", "b.sms", "c.sms"}) write_text(roms + "/" + name, "x");
+    MenuScript script;
+    script.idle().hold("SELECT Y").rescanned(4).hold("DOWN", 2).hold("VOLDOWN X A").then("close");
+    ProgramRun run = this->run(script);
+    expect_left(run);
+    ASSERT_FALSE(fs::exists(roms + "/b.sms"));
+    EXPECT_EQ(text_of(roms + "/roms.crc").size(), 3u * 168) << "the cache lost its entry";
+
+    fs::remove(roms + "/c.sms");
+    MenuScript again;
+    again.idle().snapshot("again.png").then("close");
+    run = this->run(again);
+    expect_left(run);
+    EXPECT_EQ(browser_rows(snapshot("again.png")), rows_then_blank({"-><..>", "   A.SMS"}));
 }
 
 TEST_F(Menu, RescanShowsDatabaseTitlesAndTheCacheKeepsThem) {
@@ -268,6 +306,47 @@ TEST_F(Menu, AnImageThatCannotBeLoadedBringsTheBrowserBack) {
     expect_left(run);
     EXPECT_NE(run.err.find("bad.sms (100 bytes) is not a cartridge image"), std::string::npos) << run.err;
     EXPECT_EQ(browser_rows(snapshot("back.png")), rows_then_blank({"  <..>", " ->BAD.SMS"}));
+    EXPECT_FALSE(fs::exists(dir + "/data/bad.cfg")) << "no settings file for a game that did not load";
+}
+
+// The browser says in short why an image did not load, for three seconds,
+// between its title and its list.
+TEST_F(Menu, AnImageThatCannotBeLoadedSaysWhyOnTheBrowser) {
+    const ScratchDir zips;
+    fs::copy_file(zips.write_zip("noimage.zip", {{"readme.txt", std::vector<uint8_t>(100, 'x')}}),
+                  roms + "/noimage.zip");
+    write_text(roms + "/empty.sms", "");
+    write_text(roms + "/huge.sms", std::string(5 << 20, '\0'));
+    std::string random(1000, '\0');
+    for (size_t i = 0; i < random.size(); i++) random[i] = static_cast<char>((i * 2654435761u) >> 13);
+    write_text(roms + "/random.sms", random);
+    const struct {
+        const char* file;
+        const char* said;
+    } cases[] = {
+        {"empty", "NOT LOADED: THE FILE IS EMPTY"},
+        {"huge", "NOT LOADED: LARGER THAN 4 MB"},
+        {"noimage", "NOT LOADED: NO IMAGE IN THE ZIP"},
+        {"random", "NOT LOADED: SMALLER THAN 16 KB"},
+    };
+    MenuScript script;
+    for (const auto& c : cases) {
+        script.hold("DOWN").hold("B").option_menu().hold("SELECT").played().not_loaded();
+        script.idle().snapshot(std::string(c.file) + ".png");
+    }
+    script.idle(59).snapshot("still.png").idle().snapshot("gone.png").then("close");
+    const ProgramRun run = this->run(script);
+    expect_left(run);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const Snapshot shot = snapshot((std::string(c.file) + ".png").c_str());
+        EXPECT_TRUE(menu_centred(shot, 43, "SELECT A ROM"));
+        EXPECT_TRUE(menu_centred(shot, 63, c.said)) << menu_text(shot, 0, 63);
+        EXPECT_FALSE(fs::exists(dir + "/data/" + c.file + ".cfg")) << "no settings file for a game that did not load";
+    }
+    EXPECT_TRUE(menu_centred(snapshot("still.png"), 63, "NOT LOADED: SMALLER THAN 16 KB"));
+    EXPECT_EQ(menu_text(snapshot("gone.png"), 0, 63), "") << "shown for 60 frames";
+    EXPECT_NE(run.err.find("random.sms (1000 bytes) is not a cartridge image"), std::string::npos) << run.err;
 }
 
 TEST_F(Menu, MarqueeSelectorListsPreviewsAndItsChoiceIsShownInTheGame) {
