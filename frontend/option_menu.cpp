@@ -26,7 +26,7 @@ constexpr int FIRST_ROW = 61;
 constexpr int ROW_INPUT = 181;
 constexpr int ROW_MARQUEE = 191;
 constexpr uint8_t CLEAR_COLOUR = 2;  // the screen before the game draws
-constexpr int SETTINGS_PATH_BYTES = 512;
+constexpr int SETTINGS_PATH_BYTES = FILE_PATH_BYTES;  // "data/<game>.cfg"
 
 struct OptionMenuState {
     char path[ROM_PATH_BYTES];  // the chosen file in rom_dir
