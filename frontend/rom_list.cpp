@@ -224,8 +224,9 @@ static CacheIndex sorted_index(const RomList& list) {
 static const RomListEntry* cached_entry(const CacheIndex& index, const RomListEntry& scanned) {
     const int* begin = index.order;
     const int* end = begin + index.list->count;
-    const int* at = std::lower_bound(begin, end, static_cast<const char*>(scanned.file_name), [&index](int i, const char* name) {
-        return std::strcmp(index.list->entries[i].file_name, name) < 0;
+    const char* name = scanned.file_name;
+    const int* at = std::lower_bound(begin, end, name, [&index](int i, const char* wanted) {
+        return std::strcmp(index.list->entries[i].file_name, wanted) < 0;
     });
     if (at == end) return nullptr;
     const RomListEntry& entry = index.list->entries[*at];
