@@ -29,10 +29,14 @@ constexpr unsigned BROWSER_FRAME_MS = 50;
 constexpr int ROWS = MENU_LIST_ROWS;
 constexpr char DEFAULTS_FILE[] = "data/default.cfg";
 constexpr char ROM_DIR_FILE[] = "tolvern.cfg";
+constexpr int NOTICE_Y = 63;  // between the title's rule and the first row
+constexpr int NOTICE_FRAMES = 60;  // 3 s
 
 struct Browser {
     RomList list;
     MenuSession session;
+    char notice[MENU_TEXT_MAX_CHARS + 1];  // why the last game did not start
+    int notice_frames;                     // frames it is still shown for
 };
 static Browser browser;
 
@@ -76,12 +80,12 @@ void browser_move(const MenuKeys& keys, int count) {
     menu_list_move(&browser_top, &browser_row, count, moves, MENU_LIST_DOWN_TO_LAST_ENTRY);
 }
 
-// Into a folder of the list (".." too: the path is not normalised). A path
-// that would not fit rom_dir, or a folder that cannot be read, keeps the
-// browser where it is.
+// Into a folder of the list, or up to the parent for "..", so that the path
+// stays as short as the folder's place. A path that would not fit rom_dir,
+// or a folder that cannot be read, keeps the browser where it is.
 static void open_folder(const char* name) {
     char path[FRONT_PATH_BYTES];
-    if (std::snprintf(path, sizeof path, "%s/%s", rom_dir, name) >= static_cast<int>(sizeof path)) {
+    if (!rom_list_folder_path(rom_dir, name, path, sizeof path)) {
         std::fprintf(stderr, "tolvern: the folder %s/%s is not opened: its path is longer than %d characters\n",
                      rom_dir, name, FRONT_PATH_BYTES - 1);
         return;
@@ -123,6 +127,7 @@ static void draw() {
     draw_background();
     menu_draw_text(font, 0, 43, "SELECT A ROM", 1);
     menu_draw_text(font, 0, 51, "------------", 1);
+    if (browser.notice_frames > 0) menu_draw_text(font, 0, NOTICE_Y, browser.notice, 1);
     for (int r = 0; r < ROWS && browser_top + r < browser.list.count; r++) {
         const RomListEntry& entry = browser.list.entries[browser_top + r];
         const int y = 75 + 10 * r;
@@ -184,10 +189,16 @@ static BrowserResult browser_frame(MenuKeys* keys, char (&chosen)[ROM_LIST_NAME_
         return BROWSER_LEAVE;
     draw();
     if (session.key_delay > 0) session.key_delay--;
+    if (browser.notice_frames > 0) browser.notice_frames--;
     hw_flip(0);
     hw_delay_ms(BROWSER_FRAME_MS);
     keys->previous = keys->now;
     return result;
+}
+
+void front_menu_notice(const char* text) {
+    std::snprintf(browser.notice, sizeof browser.notice, "%s", text);
+    browser.notice_frames = NOTICE_FRAMES;
 }
 
 int front_menu() {
@@ -212,6 +223,7 @@ int front_menu() {
         BrowserResult result = BROWSER_STAY;
         while (result == BROWSER_STAY) result = browser_frame(&keys, chosen);
         if (result == BROWSER_LEAVE) break;
+        browser.notice_frames = 0;
         const OptionMenuResult option = option_menu(&browser.session, chosen);
         if (option == OPTION_MENU_BACK) continue;
         rom_list_release(&browser.list);

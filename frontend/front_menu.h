@@ -5,6 +5,14 @@
 // set for it; 1: leave the program.
 int front_menu();
 
+// After the image front_menu chose was loaded or refused: its settings file
+// "data/<game>.cfg" is written with the settings chosen only when it loaded.
+// Nothing happens when no game is waiting for it (direct mode).
+void front_menu_game_loaded(bool loaded);
+// A short reason shown on the browser for a few seconds, in capitals of the
+// menu font (34 characters at most).
+void front_menu_notice(const char* text);
+
 struct MenuKeys;
 // The browser's cursor and page keys of one frame on a list of `count`
 // entries: browser_top and browser_row move (DOWN only while an entry

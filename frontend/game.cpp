@@ -25,6 +25,7 @@
 
 constexpr int CHIP_CLOCK_HZ = 3579545;
 constexpr unsigned GAME_END_DELAY_MS = 120;
+constexpr unsigned SAVE_RAM_FAILED_MS = 3000;
 
 static int read_pos;  // the ring slot the next emulated frame goes into
 
@@ -154,8 +155,20 @@ void game_run() {
     while (game_running) game_burst();
 }
 
+// What the game kept in its battery RAM is lost: the player reads it over the
+// game's picture before the game leaves. The message is taken up by one
+// presented frame and drawn by the next.
+static void show_save_ram_failure() {
+    hw_sound_pause(1);  // the ring would play its last frames again meanwhile
+    osd_message.frames_left = 0;
+    osd_message_set(OSD_SAVE_RAM_FAILED);
+    present_frame();
+    present_frame();
+    hw_delay_ms(SAVE_RAM_FAILED_MS);
+}
+
 void game_end() {
-    machine_power_off();
+    if (!machine_power_off()) show_save_ram_failure();
     machine_shutdown();
     osd_message.frames_left = 0;
     osd_message.text[0] = '\0';

@@ -99,7 +99,7 @@ int poll_input() {
     // A reset acts once per press, and keeps what the game saved in its
     // battery RAM as a power-off would.
     if (held(HOTKEY_RESET) && (buttons_prev & HOTKEY_RESET) != HOTKEY_RESET) {
-        machine_power_off();
+        if (!machine_power_off()) osd_message_set(OSD_SAVE_RAM_FAILED);
         machine_reset();
     }
     if (held_any(HOTKEY_SHIFT)) hotkeys_shifted();

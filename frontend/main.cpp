@@ -63,9 +63,10 @@ static void show_splash() {
     hw_delay_ms(SPLASH_MS);
 }
 
-// The first whitespace-delimited token of "tolvern.cfg" into `out`; false
-// when the file is missing or the token does not fit.
-static bool read_rom_dir_token(char (&out)[FRONT_PATH_BYTES]) {
+// The path in "tolvern.cfg" into `out`: its first line, without the blanks
+// around it (a path may hold spaces); false when the file is missing or the
+// path does not fit.
+static bool read_rom_dir_line(char (&out)[FRONT_PATH_BYTES]) {
     FileReadResult why = FILE_READ_OK;
     FILE* file = file_open_regular("tolvern.cfg", &why);
     if (file == nullptr) {
@@ -76,7 +77,7 @@ static bool read_rom_dir_token(char (&out)[FRONT_PATH_BYTES]) {
     do c = std::fgetc(file);
     while (c != EOF && std::isspace(c));
     int length = 0;
-    for (; c != EOF && !std::isspace(c); c = std::fgetc(file)) {
+    for (; c != EOF && c != '\n'; c = std::fgetc(file)) {
         if (length == FRONT_PATH_BYTES - 1) {
             std::fclose(file);
             std::fprintf(stderr, "tolvern: the ROM directory in tolvern.cfg is longer than %d characters\n",
@@ -86,6 +87,8 @@ static bool read_rom_dir_token(char (&out)[FRONT_PATH_BYTES]) {
         out[length++] = static_cast<char>(c);
     }
     std::fclose(file);
+    while (length > 0 && std::isspace(static_cast<unsigned char>(out[length - 1]))) length--;
+    out[length] = '\0';
     return true;
 }
 
@@ -96,7 +99,7 @@ static bool enter_rom_dir() {
         return false;
     }
     char dir[FRONT_PATH_BYTES] = {};
-    if (!read_rom_dir_token(dir)) std::strcpy(dir, ROM_DIR_FALLBACK);
+    if (!read_rom_dir_line(dir)) std::strcpy(dir, ROM_DIR_FALLBACK);
     // A directory that cannot be entered gives "roms"; without that the
     // browser lists the start directory.
     if (chdir(dir) != 0 && chdir(ROM_DIR_FALLBACK) != 0) {
@@ -117,27 +120,40 @@ static bool enter_rom_dir() {
 #define IMAGE_SIZES "16 KB to 4 MB minus one byte (4,194,303 bytes)"
 static_assert(ROM_MIN_BYTES == 16 * 1024 && ROM_MAX_BYTES == 4194303);
 
-// Why rom_load refused the image.
-static void report_not_loaded(const char* path) {
+// Why rom_load refused the image, on stderr; returned in short for the
+// menu's screen.
+static const char* report_not_loaded(const char* path) {
     struct stat info;
     if (stat(path, &info) != 0 && path[0] == '-') {
         std::fprintf(stderr, "tolvern: %s is no image: the image comes first, the options after it\n%s\n", path,
                      OPTIONS_USAGE);
-    } else if (stat(path, &info) != 0) {
+        return "NOT LOADED: NO IMAGE NAMED";
+    }
+    if (stat(path, &info) != 0) {
         std::fprintf(stderr, "tolvern: cannot read %s: %s\n", path, std::strerror(errno));
-    } else if (!S_ISREG(info.st_mode)) {
+        return "NOT LOADED: CANNOT READ THE FILE";
+    }
+    if (!S_ISREG(info.st_mode)) {
         std::fprintf(stderr, "tolvern: %s is not a file\n", path);
-    } else if (rom_file_is_zip(path)) {
+        return "NOT LOADED: NOT A FILE";
+    }
+    if (rom_file_is_zip(path)) {
         std::fprintf(stderr,
                      "tolvern: the zip archive %s holds no cartridge image: only its first member is read, and it "
                      "must be an image of " IMAGE_SIZES "\n",
                      path);
-    } else {
-        std::fprintf(stderr,
-                     "tolvern: %s (%lld bytes) is not a cartridge image: an image has " IMAGE_SIZES ", or is the "
-                     "first member of a zip archive\n",
-                     path, static_cast<long long>(info.st_size));
+        return "NOT LOADED: NO IMAGE IN THE ZIP";
     }
+    std::fprintf(stderr,
+                 "tolvern: %s (%lld bytes) is not a cartridge image: an image has " IMAGE_SIZES ", or is the "
+                 "first member of a zip archive\n",
+                 path, static_cast<long long>(info.st_size));
+    if (info.st_size == 0) return "NOT LOADED: THE FILE IS EMPTY";
+    if (info.st_size < ROM_MIN_BYTES) return "NOT LOADED: SMALLER THAN 16 KB";
+    // A copier header (bit 9 of the size) does not count.
+    const long long image_bytes = info.st_size - (info.st_size & ROM_HEADER_BYTES);
+    if (image_bytes > ROM_MAX_BYTES) return "NOT LOADED: 4 MB OR LARGER";
+    return "NOT LOADED: NOT A CARTRIDGE IMAGE";
 }
 
 int main(int argc, char** argv) {
@@ -176,8 +192,9 @@ int main(int argc, char** argv) {
             return 0;
         }
         const GameStart started = game_start();
+        front_menu_game_loaded(started != GAME_NOT_LOADED);
         if (started != GAME_STARTED) {
-            if (started == GAME_NOT_LOADED) report_not_loaded(rom_path);
+            if (started == GAME_NOT_LOADED) front_menu_notice(report_not_loaded(rom_path));
             if (!direct) continue;  // back to the browser
             return 1;
         }

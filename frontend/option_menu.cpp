@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "frontend/artwork.h"
+#include "frontend/front_menu.h"
 #include "frontend/input_config.h"
 #include "frontend/marquee_select.h"
 #include "frontend/menu_draw.h"
@@ -26,7 +27,7 @@ constexpr int FIRST_ROW = 61;
 constexpr int ROW_INPUT = 181;
 constexpr int ROW_MARQUEE = 191;
 constexpr uint8_t CLEAR_COLOUR = 2;  // the screen before the game draws
-constexpr int SETTINGS_PATH_BYTES = 512;
+constexpr int SETTINGS_PATH_BYTES = FILE_PATH_BYTES;  // "data/<game>.cfg"
 constexpr char DEFAULTS_FILE[] = "data/default.cfg";
 
 struct OptionMenuState {
@@ -34,6 +35,11 @@ struct OptionMenuState {
     int region_index;           // export_region x 2 + pal, kept while the menu is open
     int cursor_y;
     int defaults_fault_said;  // the save-defaults keys are held and their failure is on stderr
+    // The game's settings as play was chosen, kept for its file until the
+    // image is known to load.
+    bool settings_pending;
+    Settings played;
+    char settings_path[SETTINGS_PATH_BYTES];
 };
 static OptionMenuState option_state;
 
@@ -170,8 +176,8 @@ static void load_game_settings(const MenuSession& session) {
         settings = session.defaults;
 }
 
-static void write_settings(const char* path) {
-    if (!settings_file_write(path, settings))
+static void write_settings(const char* path, const Settings& written) {
+    if (!settings_file_write(path, written))
         std::fprintf(stderr, "tolvern: the settings cannot be written to %s: %s\n", path, file_write_fault());
 }
 
@@ -207,8 +213,17 @@ static void start_game() {
     std::memset(hw_rgb_layer.current, CLEAR_COLOUR, PICTURE_BYTES);
     hw_flip(0);
     std::memset(hw_rgb_layer.current, CLEAR_COLOUR, PICTURE_BYTES);
-    char path[SETTINGS_PATH_BYTES];
-    if (settings_game_file_name(path, sizeof path, cart_name)) write_settings(path);
+    // Loading changes the record (a game without FM sound never gets the
+    // chip): the file keeps what the player chose.
+    option_state.played = settings;
+    option_state.settings_pending =
+        settings_game_file_name(option_state.settings_path, sizeof option_state.settings_path, cart_name);
+}
+
+void front_menu_game_loaded(bool loaded) {
+    if (!option_state.settings_pending) return;
+    option_state.settings_pending = false;
+    if (loaded) write_settings(option_state.settings_path, option_state.played);
 }
 
 // The keys of this frame once a row's screen has returned: what ended that

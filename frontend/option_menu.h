@@ -16,7 +16,7 @@ struct MenuSession {
 constexpr int MENU_KEY_DELAY_FRAMES = 5;
 
 enum OptionMenuResult {
-    OPTION_MENU_PLAY,   // rom_path, cart_name and settings are ready, the file written
+    OPTION_MENU_PLAY,   // rom_path, cart_name and settings are ready; the file follows the load
     OPTION_MENU_BACK,   // to the browser
     OPTION_MENU_LEAVE,  // end the program
 };

@@ -12,11 +12,12 @@ struct OsdText {
     int frames;
 };
 
-// By code, 1 to 6.
+// By code, 1 to 7.
 static const OsdText osd_texts[] = {
     {"Save slot changed to %d", 20},    {"State saved to slot %d", 100},
     {"FAILED to save to slot %d!", 100}, {"State loaded from slot %d", 100},
     {"FAILED to load from slot %d!", 100}, {"Using SMS-GG Compatibility mode", 100},
+    {"FAILED to save the battery RAM!", 100},
 };
 constexpr int OSD_CODES = sizeof osd_texts / sizeof osd_texts[0];
 

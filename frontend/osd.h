@@ -19,6 +19,7 @@ enum : int {
     OSD_STATE_LOADED = 4,
     OSD_LOAD_FAILED = 5,
     OSD_SMS_MODE = 6,
+    OSD_SAVE_RAM_FAILED = 7,
 };
 
 // Queues a message; the next drawn frame picks it up once the one showing has

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -24,7 +25,6 @@ constexpr size_t ENTRY_FILE_NAME = 80;
 constexpr size_t ENTRY_KIND = 160;
 constexpr size_t ENTRY_CRC = 164;
 
-constexpr int PATH_BYTES = 4096;  // rom_dir (255 at most) and a name of the list
 constexpr unsigned RESCAN_STEP_MS = 50;
 constexpr int BAR_FIRST_COLUMN = 46;
 constexpr int BAR_COLUMNS = 228;
@@ -43,9 +43,9 @@ static bool is_cartridge_name(const char* name) {
 // are asked with stat.
 static bool is_directory(const char* dir, const dirent* entry) {
     if (entry->d_type != DT_UNKNOWN) return entry->d_type == DT_DIR;
-    char path[PATH_BYTES];
+    char path[FILE_PATH_BYTES];
     struct stat info;
-    return std::snprintf(path, sizeof path, "%s/%s", dir, entry->d_name) < PATH_BYTES &&
+    return std::snprintf(path, sizeof path, "%s/%s", dir, entry->d_name) < FILE_PATH_BYTES &&
            stat(path, &info) == 0 && S_ISDIR(info.st_mode);
 }
 
@@ -166,8 +166,8 @@ const char* rom_list_decode(const uint8_t* bytes, size_t size, RomList* list) {
     return nullptr;
 }
 
-static bool cache_path(const char* dir, char (&path)[PATH_BYTES]) {
-    return std::snprintf(path, sizeof path, "%s/%s", dir, ROM_LIST_CACHE_NAME) < PATH_BYTES;
+static bool cache_path(const char* dir, char (&path)[FILE_PATH_BYTES]) {
+    return std::snprintf(path, sizeof path, "%s/%s", dir, ROM_LIST_CACHE_NAME) < FILE_PATH_BYTES;
 }
 
 enum CacheRead { CACHE_USED, CACHE_MISSING, CACHE_REFUSED };
@@ -204,21 +204,87 @@ static CacheRead cache_read(const char* path, RomList* list, const char** why) {
     return outcome;
 }
 
+// The cache's entries in file-name order, for looking names up.
+struct CacheIndex {
+    const RomList* list;
+    int* order;  // indices into list->entries
+};
+
+static CacheIndex sorted_index(const RomList& list) {
+    CacheIndex index{&list, static_cast<int*>(std::malloc(sizeof(int) * static_cast<size_t>(list.count)))};
+    if (index.order == nullptr) return index;
+    for (int i = 0; i < list.count; i++) index.order[i] = i;
+    std::sort(index.order, index.order + list.count, [&list](int a, int b) {
+        return std::strcmp(list.entries[a].file_name, list.entries[b].file_name) < 0;
+    });
+    return index;
+}
+
+// The cached entry of the scan's entry: the same name and kind, or null.
+static const RomListEntry* cached_entry(const CacheIndex& index, const RomListEntry& scanned) {
+    const int* begin = index.order;
+    const int* end = begin + index.list->count;
+    const char* name = scanned.file_name;
+    const int* at = std::lower_bound(begin, end, name, [&index](int i, const char* wanted) {
+        return std::strcmp(index.list->entries[i].file_name, wanted) < 0;
+    });
+    if (at == end) return nullptr;
+    const RomListEntry& entry = index.list->entries[*at];
+    return std::strcmp(entry.file_name, scanned.file_name) == 0 && entry.kind == scanned.kind ? &entry : nullptr;
+}
+
+// A cache lists the directory as it stands when it holds every name the scan
+// finds and no other: then it is used whole. Otherwise the scan is the list,
+// and each name still there keeps its cached CRC and title. Nothing is
+// written back: the next rescan does that. False when the cache cannot be
+// compared (no memory): the scan is then used as it is.
+static bool cache_matches(const RomList& cache, RomList* scan) {
+    const CacheIndex index = sorted_index(cache);
+    if (index.order == nullptr) return false;
+    int found = 0;
+    for (int i = 0; i < scan->count; i++) {
+        RomListEntry& entry = scan->entries[i];
+        const RomListEntry* cached = cached_entry(index, entry);
+        if (cached == nullptr) continue;
+        found++;
+        entry.crc = cached->crc;
+        std::memcpy(entry.display_name, cached->display_name, ROM_LIST_NAME_BYTES);
+    }
+    std::free(index.order);
+    // Every name of the scan is distinct: as many found as cached means the
+    // cache holds no other (nor any name twice).
+    return found == scan->count && found == cache.count;
+}
+
 void rom_list_build(const char* dir, RomList* list) {
     rom_list_release(list);
-    char path[PATH_BYTES];
+    char path[FILE_PATH_BYTES];
     const char* why = nullptr;
+    RomList cache{};
     if (cache_path(dir, path)) {
-        const CacheRead read = cache_read(path, list, &why);
-        if (read == CACHE_USED) return;
+        const CacheRead read = cache_read(path, &cache, &why);
         if (read == CACHE_REFUSED)
             std::fprintf(stderr, "tolvern: %s is not used (%s); the directory is scanned instead\n", path, why);
     }
-    rom_list_scan(dir, list);
+    if (cache.count == 0) {
+        rom_list_scan(dir, list);
+        return;
+    }
+    // A directory that cannot be read cannot be compared: its cache lists it.
+    if (!rom_list_scan(dir, list) || cache_matches(cache, list)) {
+        rom_list_release(list);
+        *list = cache;
+        return;
+    }
+    std::fprintf(stderr,
+                 "tolvern: %s does not list the directory as it is now; the directory is scanned and the cached "
+                 "titles kept\n",
+                 path);
+    rom_list_release(&cache);
 }
 
 int rom_list_cache_write(const char* dir, const RomList& list) {
-    char path[PATH_BYTES];
+    char path[FILE_PATH_BYTES];
     const size_t size = static_cast<size_t>(list.count) * ROM_LIST_ENTRY_BYTES;
     uint8_t* bytes = static_cast<uint8_t*>(std::malloc(size > 0 ? size : 1));
     int written = 0;
@@ -251,8 +317,8 @@ static void rescan_progress(int i, int count) {
 }
 
 static void rescan_entry(RomListEntry* entry) {
-    char path[PATH_BYTES];
-    if (std::snprintf(path, sizeof path, "%s/%s", rom_dir, entry->file_name) >= PATH_BYTES) return;
+    char path[FILE_PATH_BYTES];
+    if (std::snprintf(path, sizeof path, "%s/%s", rom_dir, entry->file_name) >= FILE_PATH_BYTES) return;
     entry->crc = file_crc32(path);
     const int index = romdb_find(entry->crc);
     const char* title = romdb_title(index);
@@ -278,19 +344,60 @@ static bool deletable_name(const char* name) {
     return name[0] != '\0' && std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0;
 }
 
+// The entry of `name` taken out of rom_dir's cache, which is rewritten
+// whole through its temporary name. A cache that is missing, refused or
+// does not hold the name stays as it is; one left empty is removed, as an
+// empty cache would be refused.
+static void uncache(const char* name) {
+    char path[FILE_PATH_BYTES];
+    const char* why = nullptr;
+    RomList cache{};
+    if (!cache_path(rom_dir, path) || cache_read(path, &cache, &why) != CACHE_USED) return;
+    int kept = 0;
+    for (int i = 0; i < cache.count; i++)
+        if (std::strcmp(cache.entries[i].file_name, name) != 0) cache.entries[kept++] = cache.entries[i];
+    const bool held = kept < cache.count;
+    cache.count = kept;
+    if (held && kept == 0 && std::remove(path) != 0)
+        std::fprintf(stderr, "tolvern: cannot delete %s: %s\n", path, std::strerror(errno));
+    else if (held && kept > 0)
+        rom_list_cache_write(rom_dir, cache);
+    rom_list_release(&cache);
+}
+
 void rom_list_delete(int index, RomList* list) {
     if (index < 0 || index >= list->count) return;
     const RomListEntry& entry = list->entries[index];
     if (entry.kind == ROM_ENTRY_PARENT || !deletable_name(entry.file_name)) return;
-    char path[PATH_BYTES];
-    if (std::snprintf(path, sizeof path, "%s/%s", rom_dir, entry.file_name) >= PATH_BYTES) return;
+    char path[FILE_PATH_BYTES];
+    if (std::snprintf(path, sizeof path, "%s/%s", rom_dir, entry.file_name) >= FILE_PATH_BYTES) return;
     if (std::remove(path) != 0) {
         std::fprintf(stderr, "tolvern: cannot delete %s: %s\n", path, std::strerror(errno));
         return;
     }
     sync();
+    uncache(entry.file_name);
     std::memmove(&list->entries[index], &list->entries[index + 1],
                  sizeof(RomListEntry) * static_cast<size_t>(list->count - index - 1));
     list->entries[list->count - 1] = RomListEntry{};
     list->count--;
+}
+
+int rom_list_folder_path(const char* dir, const char* name, char* out, size_t size) {
+    const size_t length = std::strlen(dir);
+    size_t end = length;
+    while (end > 1 && dir[end - 1] == '/') end--;  // trailing slashes
+    while (end > 0 && dir[end - 1] != '/') end--;  // the last component
+    while (end > 1 && dir[end - 1] == '/') end--;  // the slashes before it
+    // A relative path of one component has no parent to name but "..".
+    if (std::strcmp(name, "..") != 0 || end == 0) {
+        // The root's path already ends in its "/".
+        const char* slash = length > 0 && dir[length - 1] == '/' ? "" : "/";
+        const int written = std::snprintf(out, size, "%s%s%s", dir, slash, name);
+        return written >= 0 && static_cast<size_t>(written) < size;
+    }
+    if (end >= size) return 0;
+    std::memcpy(out, dir, end);
+    out[end] = '\0';
+    return 1;
 }

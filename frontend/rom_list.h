@@ -38,8 +38,10 @@ void rom_list_release(RomList* list);
 // Names too long for the fields are left out, with one line on stderr.
 int rom_list_scan(const char* dir, RomList* list);
 
-// The list of `dir`: its "roms.crc" when that is a valid list, otherwise the
-// scan (with a line on stderr saying why a cache present was not used).
+// The list of `dir`: its "roms.crc" when that is a valid list of the names
+// the directory holds now, otherwise the scan (with a line on stderr saying
+// why a cache present was not used); a scan beside a valid cache takes the
+// cached CRC and title of each name still there.
 void rom_list_build(const char* dir, RomList* list);
 
 // The file image of a list (count x 168 bytes), and back. Decoding takes the
@@ -51,6 +53,12 @@ const char* rom_list_decode(const uint8_t* bytes, size_t size, RomList* list);
 // Writes "<dir>/roms.crc" through a temporary name, then syncs: 1, or 0 with a
 // line on stderr (an older cache stays as it was).
 int rom_list_cache_write(const char* dir, const RomList& list);
+
+// The path of folder `name` of the list in `dir` into `out`: ".." takes the
+// last component off (the root stays the root; a relative path of one
+// component gains "/.."), any other name is appended.
+// 0 when it does not fit `size`.
+int rom_list_folder_path(const char* dir, const char* name, char* out, size_t size);
 
 // Scans rom_dir afresh, fills each file's CRC-32 and, when the title database
 // knows it, its title, with a progress bar on screen, then writes the cache.
@@ -64,5 +72,6 @@ int rom_rescan_bar_end(int i, int count);
 // Deletes the file (or empty directory) of entry `index` from rom_dir and
 // takes the entry out of the list. Nothing happens for an index outside the
 // list or for ".."; when the file cannot be removed the entry stays and a
-// line on stderr says why. The cache is not rewritten.
+// line on stderr says why. A cache of rom_dir that lists the name loses its
+// entry too.
 void rom_list_delete(int index, RomList* list);

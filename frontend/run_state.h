@@ -4,10 +4,12 @@
 
 #include <cstdint>
 
+#include "machine/file_io.h"
+
 struct UsbJoystick;
 
 constexpr char TOLVERN_VERSION[] = "v0.6.4u";
-constexpr int FRONT_PATH_BYTES = 256;  // start_dir, rom_dir and the "tolvern.cfg" token
+constexpr int FRONT_PATH_BYTES = FILE_PATH_BYTES;  // start_dir, rom_dir and the "tolvern.cfg" path
 constexpr int FRONT_JOYSTICKS = 4;
 constexpr int VOLUME_MAX = 132;
 

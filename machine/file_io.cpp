@@ -94,8 +94,7 @@ int open_folder(const char* path) {
     return open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
-constexpr size_t WRITE_PATH_BYTES = 4096;
-char write_fault[2 * WRITE_PATH_BYTES + 128];
+char write_fault[2 * FILE_PATH_BYTES + 128];
 
 // Records what failed and returns 0 with errno = `error` (EIO when the call
 // gave no reason).
@@ -127,7 +126,7 @@ bool write_all(int fd, const uint8_t* data, size_t size) {
 }
 
 // The folder holding `path`: what comes before its last '/', "." without one.
-void folder_of(const char* path, char (&folder)[WRITE_PATH_BYTES]) {
+void folder_of(const char* path, char (&folder)[FILE_PATH_BYTES]) {
     const char* slash = std::strrchr(path, '/');
     if (slash == nullptr) {
         std::strcpy(folder, ".");
@@ -149,7 +148,7 @@ const char* file_write_fault() {
 
 int file_write_replace(const char* path, const uint8_t* data, size_t size) {
     write_fault[0] = '\0';
-    char temp[WRITE_PATH_BYTES];
+    char temp[FILE_PATH_BYTES];
     int length = std::snprintf(temp, sizeof temp, "%s.tmp", path);
     if (length < 0 || static_cast<size_t>(length) >= sizeof temp)
         return write_failed(ENAMETOOLONG, "%s.tmp is longer than %zu characters", path,
@@ -177,7 +176,7 @@ int file_write_replace(const char* path, const uint8_t* data, size_t size) {
         return write_failed(error, "%s %s", temp, failed_step);
     }
     // The rename itself lasts only once the folder's entry is on storage too.
-    char folder[WRITE_PATH_BYTES];
+    char folder[FILE_PATH_BYTES];
     folder_of(path, folder);
     int folder_fd = file_write_calls.open_folder(folder);
     if (folder_fd < 0)

@@ -8,6 +8,10 @@
 #include <cstdio>
 #include <cstring>
 
+// A path with its terminator, as long as the system takes one (PATH_MAX):
+// every buffer that holds a path of a file or directory has this size.
+constexpr int FILE_PATH_BYTES = 4096;
+
 enum FileReadResult {
     FILE_READ_OK = 0,
     FILE_READ_MISSING,    // cannot be opened

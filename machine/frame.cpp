@@ -70,7 +70,7 @@ void machine_reset() {
 
 void machine_power_on() { machine_reset(); }
 
-void machine_power_off() { sram_file(cart.save_ram, 2, 0); }
+int machine_power_off() { return sram_file(cart.save_ram, 2, 0); }
 
 void machine_shutdown() {
     machine_core_stop();

@@ -117,8 +117,9 @@ int machine_init();
 // Every reset: CPU, memory, ports, VDP, renderer, sound, then the battery-RAM file.
 void machine_reset();
 void machine_power_on();
-// Writes the battery-RAM file when the game used cartridge RAM.
-void machine_power_off();
+// Writes the battery-RAM file when the game used cartridge RAM: 0 when that
+// write failed.
+int machine_power_off();
 void machine_shutdown();
 // Runs one frame of 262 or 313 scanlines; skip_render != 0 runs it without drawing.
 int machine_run_frame(int skip_render);

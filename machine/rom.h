@@ -6,8 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 
-constexpr int ROM_PATH_BYTES = 256;
-constexpr int ROM_PATH_COPY_BYTES = 4096;
+#include "machine/file_io.h"
+
+constexpr int ROM_PATH_BYTES = FILE_PATH_BYTES;
+constexpr int ROM_PATH_COPY_BYTES = FILE_PATH_BYTES;
 constexpr int CART_NAME_BYTES = 256;
 constexpr int ROM_ZIP_NAME_BYTES = 256;  // a zip member's name, terminator included
 

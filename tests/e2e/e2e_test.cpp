@@ -162,6 +162,17 @@ TEST_F(Program, SavesThatFailSayWhy) {
     EXPECT_TRUE(text_on_lcd(snapshot("failed.png"), 32, 24, "FAILED to save to slot 0!"));
 }
 
+// The game's progress in its battery RAM is lost: the player reads that over
+// the game's picture for three seconds before the game leaves.
+TEST_F(Program, BatteryRamThatCannotBeWrittenIsShownBeforeTheGameLeaves) {
+    fs::create_directories(dir + "/saves/mapper.sram/in-the-way");
+    const ProgramRun run = play(testrom("mapper"), "2500 L R\n2700\n3000 snapshot told.png\n5400 snapshot still.png\n");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("the battery RAM could not be written to saves/mapper.sram"), std::string::npos) << run.err;
+    EXPECT_TRUE(text_on_lcd(snapshot("told.png"), 32, 24, "FAILED to save the battery RAM!"));
+    EXPECT_TRUE(text_on_lcd(snapshot("still.png"), 32, 24, "FAILED to save the battery RAM!"));
+}
+
 TEST_F(Program, SlotKeysWrapBothWays) {
     const ProgramRun run = play(testrom("demo"),
                                 "2200 SELECT VOLDOWN\n2300\n2400 snapshot nine.png\n"
@@ -218,7 +229,7 @@ TEST_F(Program, BadImagesSayWhyAndExitNonZero) {
         {"too small", dir + "/tiny.sms", "(100 bytes) is not a cartridge image"},
         {"missing", dir + "/missing.sms", "cannot read"},
         {"a directory", dir + "/folder.sms", "is not a file"},
-        {"a path too long", "/" + std::string(300, 'a') + ".sms", "longer than 255 characters"},
+        {"a path too long", "/" + std::string(4100, 'a') + ".sms", "longer than 4095 characters"},
         {"a zip archive without an image", zips.write_zip("readme.zip", {{"readme.txt", std::vector<uint8_t>(100, 'x')}}),
          "the zip archive " + zips.path("readme.zip") +
              " holds no cartridge image: only its first member is read, and it must be an image of 16 KB to 4 MB minus "
@@ -246,6 +257,8 @@ TEST_F(Program, MenuModeBrowsesTheRomDirectoryEntered) {
     enum ConfigFile { none, text, fifo };
     std::ofstream(dir + "/games/in-games.sms") << "x";
     std::ofstream(dir + "/roms/in-roms.sms") << "x";
+    fs::create_directory(dir + "/my games");
+    std::ofstream(dir + "/my games/in-my-games.sms") << "x";
     const struct {
         const char* name;
         ConfigFile config_file;
@@ -256,7 +269,9 @@ TEST_F(Program, MenuModeBrowsesTheRomDirectoryEntered) {
         {"named in tolvern.cfg", text, "  games\nignored\n", "IN-GAMES.SMS", ""},
         {"no tolvern.cfg", none, "", "IN-ROMS.SMS", ""},
         {"a directory that is not there", text, "elsewhere", "IN-ROMS.SMS", ""},
-        {"a name too long for its buffer", text, std::string(300, 'g'), "IN-ROMS.SMS", "longer than 255 characters"},
+        {"a name too long for its buffer", text, std::string(4100, 'g'), "IN-ROMS.SMS", "longer than 4095 characters"},
+        {"a path with a space", text, "my games", "IN-MY-GAMES.SMS", ""},
+        {"a path with a space, a line end and blanks", text, " my games \r\nignored\n", "IN-MY-GAMES.SMS", ""},
         {"a FIFO, which would block the read", fifo, "", "IN-ROMS.SMS", "tolvern.cfg is not a file"},
     };
     for (const auto& c : cases) {

@@ -109,6 +109,13 @@ public:
         game_start_ = next_;
         return *this;
     }
+    // The last option-menu frame started a game whose image did not load:
+    // the browser reads the keys again at that moment, then every 50 ms.
+    MenuScript& not_loaded() {
+        period_ = 50;
+        key_delay_ = DELAY_AT_START;
+        return *this;
+    }
     MenuScript& in_game(int ms, const std::string& action) {
         line(game_start_ + ms, action);
         return *this;

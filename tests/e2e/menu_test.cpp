@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/cart/cart_files.h"
 #include "tests/common/forged_image.h"
 #include "tests/e2e/menu_screen.h"
 #include "tests/e2e/menu_script.h"
@@ -126,9 +127,8 @@ TEST_F(Menu, OpeningAFolderAndItsParent) {
     expect_left(run);
     EXPECT_EQ(browser_rows(snapshot("inside.png")), rows_then_blank({"-><..>", "   INNER.SMS"}));
     EXPECT_EQ(browser_rows(snapshot("parent.png")), rows_then_blank({"-><..>", "  <ALPHA>", "   TOP.SMS"}));
-    // A + Y remembers the directory as the browser reached it: not normalised.
-    const std::string remembered = fs::canonical(roms).string() + "/Alpha/..";
-    EXPECT_EQ(text_of(dir + "/tolvern.cfg"), remembered);
+    // A + Y remembers the directory the browser is in: "<..>" took "Alpha" off.
+    EXPECT_EQ(text_of(dir + "/tolvern.cfg"), fs::canonical(roms).string());
 
     // The next start lists the directory remembered.
     MenuScript again;
@@ -136,6 +136,43 @@ TEST_F(Menu, OpeningAFolderAndItsParent) {
     run = this->run(again);
     expect_left(run);
     EXPECT_EQ(browser_rows(snapshot("again.png")), rows_then_blank({"-><..>", "  <ALPHA>", "   TOP.SMS"}));
+}
+
+// Every trip into a folder and back leaves the path as it was: after 40 the
+// folder's game still opens, and the directory remembered is the plain one.
+TEST_F(Menu, FortyTripsIntoAFolderAndBackKeepThePathShort) {
+    fs::create_directory(roms + "/Alpha");
+    copy_rom("demo", roms + "/Alpha/demo.sms");
+    MenuScript script;
+    for (int trip = 0; trip < 40; trip++) script.hold("DOWN").hold("B").opened_folder().idle().hold("B").opened_folder();
+    script.snapshot("back.png").hold("A Y");
+    script.hold("DOWN").hold("B").opened_folder().hold("DOWN").hold("B").option_menu().snapshot("options.png");
+    script.hold("SELECT").played().in_game(1500, "L R").in_game(1800, "").in_game(2500, "close");
+    const ProgramRun run = this->run(script);
+    expect_left(run);
+    EXPECT_EQ(browser_rows(snapshot("back.png")), rows_then_blank({"-><..>", "  <ALPHA>"}));
+    EXPECT_EQ(text_of(dir + "/tolvern.cfg"), fs::canonical(roms).string());
+    EXPECT_TRUE(menu_centred(snapshot("options.png"), 33, "DEMO"));
+    EXPECT_TRUE(fs::exists(dir + "/data/demo.cfg")) << "the game was started\n" << run.err;
+}
+
+// A file deleted from the menu, or gone from the folder behind its back, does
+// not come back from "roms.crc" when the folder is listed again.
+TEST_F(Menu, DeletedGamesDoNotComeBackFromTheCache) {
+    for (const char* name : {"a.sms", "b.sms", "c.sms"}) write_text(roms + "/" + name, "x");
+    MenuScript script;
+    script.idle().hold("SELECT Y").rescanned(4).hold("DOWN", 2).hold("VOLDOWN X A").then("close");
+    ProgramRun run = this->run(script);
+    expect_left(run);
+    ASSERT_FALSE(fs::exists(roms + "/b.sms"));
+    EXPECT_EQ(text_of(roms + "/roms.crc").size(), 3u * 168) << "the cache lost its entry";
+
+    fs::remove(roms + "/c.sms");
+    MenuScript again;
+    again.idle().snapshot("again.png").then("close");
+    run = this->run(again);
+    expect_left(run);
+    EXPECT_EQ(browser_rows(snapshot("again.png")), rows_then_blank({"-><..>", "   A.SMS"}));
 }
 
 TEST_F(Menu, RescanShowsDatabaseTitlesAndTheCacheKeepsThem) {
@@ -156,14 +193,23 @@ TEST_F(Menu, RescanShowsDatabaseTitlesAndTheCacheKeepsThem) {
     EXPECT_EQ(le32_at(cache, 3 * 168 + 164), TITLED_CRC);
     EXPECT_EQ(cache.substr(3 * 168, 17), std::string("20 em 1 (Brazil)\0", 17));
 
-    // Read back from the cache: a file added since is not listed, the title is.
-    write_text(roms + "/added.sms", "x");
+    // Read back from the cache, the title is kept.
     MenuScript again;
     again.idle().snapshot("cached.png").then("close");
     run = this->run(again);
     expect_left(run);
     EXPECT_EQ(browser_rows(snapshot("cached.png")),
               rows_then_blank({"-><..>", "  <SUB>", "   PLAIN.SMS", "   20 EM 1 (BRAZIL)"}));
+    EXPECT_EQ(run.err.find("roms.crc"), std::string::npos) << run.err;
+
+    // A file added since is listed, and the name still there keeps its title.
+    write_text(roms + "/added.sms", "x");
+    run = this->run(again);
+    expect_left(run);
+    EXPECT_EQ(browser_rows(snapshot("cached.png")),
+              rows_then_blank({"-><..>", "  <SUB>", "   ADDED.SMS", "   PLAIN.SMS", "   20 EM 1 (BRAZIL)"}));
+    EXPECT_NE(run.err.find("roms.crc does not list the directory as it is now"), std::string::npos) << run.err;
+    EXPECT_EQ(text_of(roms + "/roms.crc"), cache) << "kept until the next rescan";
 }
 
 // The rescan draws only its progress bar, a step a flip: above it, every
@@ -436,6 +482,47 @@ TEST_F(Menu, AnImageThatCannotBeLoadedBringsTheBrowserBack) {
     expect_left(run);
     EXPECT_NE(run.err.find("bad.sms (100 bytes) is not a cartridge image"), std::string::npos) << run.err;
     EXPECT_EQ(browser_rows(snapshot("back.png")), rows_then_blank({"  <..>", " ->BAD.SMS"}));
+    EXPECT_FALSE(fs::exists(dir + "/data/bad.cfg")) << "no settings file for a game that did not load";
+}
+
+// The browser says in short why an image did not load, for three seconds,
+// between its title and its list.
+TEST_F(Menu, AnImageThatCannotBeLoadedSaysWhyOnTheBrowser) {
+    const ScratchDir zips;
+    fs::copy_file(zips.write_zip("noimage.zip", {{"readme.txt", std::vector<uint8_t>(100, 'x')}}),
+                  roms + "/noimage.zip");
+    write_text(roms + "/empty.sms", "");
+    write_text(roms + "/huge.sms", std::string(5 << 20, '\0'));
+    std::string random(1000, '\0');
+    for (size_t i = 0; i < random.size(); i++) random[i] = static_cast<char>((i * 2654435761u) >> 13);
+    write_text(roms + "/random.sms", random);
+    const struct {
+        const char* file;
+        const char* said;
+    } cases[] = {
+        {"empty", "NOT LOADED: THE FILE IS EMPTY"},
+        {"huge", "NOT LOADED: 4 MB OR LARGER"},
+        {"noimage", "NOT LOADED: NO IMAGE IN THE ZIP"},
+        {"random", "NOT LOADED: SMALLER THAN 16 KB"},
+    };
+    MenuScript script;
+    for (const auto& c : cases) {
+        script.hold("DOWN").hold("B").option_menu().hold("SELECT").played().not_loaded();
+        script.idle().snapshot(std::string(c.file) + ".png");
+    }
+    script.idle(59).snapshot("still.png").idle().snapshot("gone.png").then("close");
+    const ProgramRun run = this->run(script);
+    expect_left(run);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const Snapshot shot = snapshot((std::string(c.file) + ".png").c_str());
+        EXPECT_TRUE(menu_centred(shot, 43, "SELECT A ROM"));
+        EXPECT_TRUE(menu_centred(shot, 63, c.said)) << menu_text(shot, 0, 63);
+        EXPECT_FALSE(fs::exists(dir + "/data/" + c.file + ".cfg")) << "no settings file for a game that did not load";
+    }
+    EXPECT_TRUE(menu_centred(snapshot("still.png"), 63, "NOT LOADED: SMALLER THAN 16 KB"));
+    EXPECT_EQ(menu_text(snapshot("gone.png"), 0, 63), "") << "shown for 60 frames";
+    EXPECT_NE(run.err.find("random.sms (1000 bytes) is not a cartridge image"), std::string::npos) << run.err;
 }
 
 TEST_F(Menu, MarqueeSelectorListsPreviewsAndItsChoiceIsShownInTheGame) {
@@ -532,22 +619,34 @@ TEST_F(Menu, FilesThatCannotBeWrittenSayWhyAndStayAsTheyWere) {
 }
 
 TEST_F(Menu, PathsTooLongForTheirBuffersAreRefusedWhereTheBrowserIs) {
-    // Two folders deep the ROM directory's path comes within 40 characters of
-    // its 255; a third folder or a file of more than 40 would pass it.
-    const size_t base = fs::canonical(roms).string().size();
-    ASSERT_LT(base, 170u) << "the temporary folder's path is too long for this test";
-    const size_t n = std::min<size_t>(79, (255 - base - 2 - 40) / 2);
-    const std::string first(n, 'f'), second(n, 's'), third(79, 't'), file(75, 'g');
-    fs::create_directories(roms + "/" + first + "/" + second + "/" + third);
-    write_text(roms + "/" + first + "/" + second + "/" + file + ".sms", "x");
+    // The remembered ROM directory lies 40 characters short of the 4095 a
+    // path may have; a folder or a file of more than 40 in it would pass it.
+    std::string deep = fs::canonical(roms).string();
+    while (deep.size() + 1 + 79 < 4095 - 40) deep.append("/").append(79, 'f');
+    const size_t last = 4095 - 40 - deep.size() - 1;
+    deep.append("/").append(last, 's');
+    ASSERT_EQ(deep.size(), 4055u);
+    const std::string third(79, 't'), file(75, 'g');
+    fs::create_directories(deep);
+    write_text(dir + "/tolvern.cfg", deep);
+    // Their own paths are too long for the system: they are made, and later
+    // removed, from inside the deep folder.
+    const fs::path here = fs::current_path();
+    fs::current_path(deep);
+    fs::create_directory(third);
+    write_text(file + ".sms", "x");
+    fs::current_path(here);
     MenuScript script;
-    script.hold("DOWN").hold("B").opened_folder().hold("DOWN").hold("B").opened_folder();
     script.hold("DOWN").hold("B").snapshot("third.png").hold("DOWN").hold("B").snapshot("file.png").then("close");
     const ProgramRun run = this->run(script);
+    fs::current_path(deep);
+    fs::remove(third);
+    fs::remove(file + ".sms");
+    fs::current_path(here);
     expect_left(run);
-    EXPECT_NE(run.err.find("is not opened: its path is longer than 255 characters"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("is not opened: its path is longer than 4095 characters"), std::string::npos) << run.err;
     EXPECT_EQ(browser_rows(snapshot("third.png"))[1], "-><" + std::string(33, 'T'))
-        << "still in the second folder, on the third (34 characters drawn)";
+        << "still in the deep folder, on the one below (34 characters drawn)";
     const Snapshot after_file = snapshot("file.png");
     EXPECT_TRUE(menu_centred(after_file, 43, "SELECT A ROM")) << "no option menu for a path that does not fit";
     EXPECT_EQ(browser_rows(after_file)[2].substr(0, 3), " ->");

@@ -142,11 +142,77 @@ TEST_F(RomListTest, CacheEntriesAreLittleEndianFieldByField) {
 
 TEST_F(RomListTest, ACacheIsReadInsteadOfTheDirectory) {
     touch("game.sms");
-    touch("new.sms");  // added after the cache was written: not listed until a rescan
-    write_file(roms + "/roms.crc", entry_bytes("..", "..", 2, 0) + entry_bytes("Cached Title", "game.sms", 0, 7));
+    // In the cache's own order, not the scan's.
+    write_file(roms + "/roms.crc", entry_bytes("Cached Title", "game.sms", 0, 7) + entry_bytes("..", "..", 2, 0));
     EXPECT_EQ(build(), "");
-    const std::vector<Listed> want = {{"..", "..", ROM_ENTRY_PARENT, 0}, {"Cached Title", "game.sms", ROM_ENTRY_FILE, 7}};
+    const std::vector<Listed> want = {{"Cached Title", "game.sms", ROM_ENTRY_FILE, 7}, {"..", "..", ROM_ENTRY_PARENT, 0}};
     EXPECT_EQ(listed(list), want);
+}
+
+// A cache that no longer lists the directory's names is not shown as it
+// stands: the scan is, with the cached CRC and title of each name still there.
+TEST_F(RomListTest, ACacheThatNoLongerMatchesItsDirectoryGivesTheScanWithItsTitles) {
+    const std::vector<uint8_t> parent = entry_bytes("..", "..", 2, 0);
+    const std::vector<uint8_t> game = entry_bytes("Cached Title", "game.sms", 0, 7);
+    const Listed parent_listed{"..", "..", ROM_ENTRY_PARENT, 0}, game_listed{"Cached Title", "game.sms", ROM_ENTRY_FILE, 7};
+    const struct {
+        const char* name;
+        std::vector<const char*> files;
+        std::vector<uint8_t> cache;
+        std::vector<Listed> want;
+    } cases[] = {
+        {"an image added", {"game.sms", "new.sms"}, parent + game,
+         {parent_listed, game_listed, {"new.sms", "new.sms", ROM_ENTRY_FILE, 0}}},
+        {"an image gone", {"game.sms"}, parent + game + entry_bytes("Ghost", "ghost.sms", 0, 9),
+         {parent_listed, game_listed}},
+        {"a folder gone", {"game.sms"}, parent + entry_bytes("old", "old", 1, 0) + game, {parent_listed, game_listed}},
+        {"a name listed twice, another missing", {"game.sms", "b.sms"}, parent + game + game,
+         {parent_listed, {"b.sms", "b.sms", ROM_ENTRY_FILE, 0}, game_listed}},
+        {"a file that is now a folder", {"game.sms/inner.sms"}, parent + game,
+         {parent_listed, {"game.sms", "game.sms", ROM_ENTRY_DIRECTORY, 0}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(roms);
+        fs::create_directory(roms);
+        for (const char* name : c.files) {
+            fs::create_directories(fs::path(roms + "/" + name).parent_path());
+            touch(name);
+        }
+        write_file(roms + "/roms.crc", c.cache);
+        const std::string said = build();
+        EXPECT_EQ(listed(list), c.want);
+        EXPECT_NE(said.find(roms + "/roms.crc does not list the directory as it is now"), std::string::npos) << said;
+        EXPECT_EQ(read_file(roms + "/roms.crc"), c.cache) << "the cache is left to the next rescan";
+    }
+}
+
+TEST_F(RomListTest, FolderPaths) {
+    const struct {
+        const char* dir;
+        const char* name;
+        const char* path;
+    } cases[] = {
+        {"/a/roms", "sub", "/a/roms/sub"},
+        {"/a/roms", "..", "/a"},
+        {"/a", "..", "/"},
+        {"/", "..", "/"},
+        {"/", "sub", "/sub"},
+        {"/a//roms//", "..", "/a"},
+        {"roms", "..", "roms/.."},
+        {"games/roms", "..", "games"},
+        {"/a/..b", "..", "/a"},
+    };
+    for (const auto& c : cases) {
+        char out[64];
+        ASSERT_EQ(rom_list_folder_path(c.dir, c.name, out, sizeof out), 1) << c.dir << " " << c.name;
+        EXPECT_STREQ(out, c.path) << c.dir << " " << c.name;
+    }
+    char small[8];
+    EXPECT_EQ(rom_list_folder_path("/a/roms", "sub", small, sizeof small), 0) << "/a/roms/sub needs 12 bytes";
+    EXPECT_EQ(rom_list_folder_path("/abcdefgh/x", "..", small, sizeof small), 0);
+    EXPECT_EQ(rom_list_folder_path("/abcdef/x", "..", small, sizeof small), 1);
+    EXPECT_STREQ(small, "/abcdef");
 }
 
 TEST_F(RomListTest, HostileCachesAreNotUsedAndTheDirectoryIsScanned) {
@@ -313,6 +379,36 @@ TEST_F(RomListTest, DeleteRemovesTheFileAndItsEntry) {
     RomList empty{};
     rom_list_delete(0, &empty);
     EXPECT_EQ(empty.count, 0);
+}
+
+// The cache loses the deleted name's entry, byte for byte as the others
+// stand, so that it does not come back when the directory is read again.
+TEST_F(RomListTest, DeleteTakesTheEntryOutOfTheCache) {
+    for (const char* name : {"a.sms", "b.sms"}) touch(name);
+    const std::vector<uint8_t> parent = entry_bytes("..", "..", 2, 0);
+    const std::vector<uint8_t> a = entry_bytes("Title A", "a.sms", 0, 1), b = entry_bytes("Title B", "b.sms", 0, 2);
+    write_file(roms + "/roms.crc", parent + a + b);
+    EXPECT_EQ(build(), "");
+    rom_list_delete(1, &list);
+    EXPECT_FALSE(fs::exists(roms + "/a.sms"));
+    EXPECT_EQ(read_file(roms + "/roms.crc"), parent + b);
+    EXPECT_FALSE(fs::exists(roms + "/roms.crc.tmp"));
+    rom_list_release(&list);
+    EXPECT_EQ(build(), "") << "the cache lists the directory again";
+    const std::vector<Listed> want = {{"..", "..", ROM_ENTRY_PARENT, 0}, {"Title B", "b.sms", ROM_ENTRY_FILE, 2}};
+    EXPECT_EQ(listed(list), want);
+
+    // A cache that does not hold the name, or is refused, stays as it is.
+    touch("c.sms");
+    const std::vector<uint8_t> refused(100, 0);
+    for (const std::vector<uint8_t>& cache : {parent + b, refused}) {
+        write_file(roms + "/roms.crc", cache);
+        build();
+        ASSERT_EQ(list.count, 3);
+        rom_list_delete(2, &list);
+        EXPECT_EQ(read_file(roms + "/roms.crc"), cache);
+        touch("c.sms");
+    }
 }
 
 }  // namespace

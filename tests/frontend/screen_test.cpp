@@ -230,6 +230,7 @@ const MessageCase message_cases[] = {
     {1, 9, "Save slot changed to 9", 20},     {2, 0, "State saved to slot 0", 100},
     {3, 4, "FAILED to save to slot 4!", 100}, {4, 7, "State loaded from slot 7", 100},
     {5, 2, "FAILED to load from slot 2!", 100}, {6, 3, "Using SMS-GG Compatibility mode", 100},
+    {7, 0, "FAILED to save the battery RAM!", 100},
 };
 
 TEST_F(Screen, MessagesShowTheirTextForTheirFrames) {
