@@ -161,7 +161,7 @@ TEST_F(Menu, FortyTripsIntoAFolderAndBackKeepThePathShort) {
 TEST_F(Menu, DeletedGamesDoNotComeBackFromTheCache) {
     for (const char* name : {"a.sms", "b.sms", "c.sms"}) write_text(roms + "/" + name, "x");
     MenuScript script;
-    script.idle().hold("SELECT Y").rescanned(4).hold("DOWN", 2).hold("VOLDOWN X A").then("close");
+    script.idle().hold("SELECT Y").rescanned(4).tap("DOWN", 2).hold("VOLDOWN X A").then("close");
     ProgramRun run = this->run(script);
     expect_left(run);
     ASSERT_FALSE(fs::exists(roms + "/b.sms"));
