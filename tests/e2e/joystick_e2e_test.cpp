@@ -99,8 +99,8 @@ TEST_F(JoystickProgram, PlayerTwoOnAJoystickRemappedReachesPadTwo) {
                                     "3800 js0 button 5 1\n3900 js0 button 5 0\n"
                                     "4100 js0 button 7 1\n4200 js0 button 7 0\n"
                                     "4280 snapshot remapped.png\n"
-                                    "4500 SELECT\n4600\n" // done; the option menu again
-                                    "4800 SELECT\n4900\n" // play
+                                    "4900 SELECT\n5000\n" // done; the option menu again
+                                    "5200 SELECT\n5300\n" // play
                                     "6000 js0 axis 0 -32767\n6200 js0 axis 0 0\n"
                                     "6400 js0 button 3 1\n6600 js0 button 3 0\n"
                                     "6800 js0 button 5 1\n7000 js0 button 5 0\n"
