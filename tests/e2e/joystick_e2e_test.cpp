@@ -216,4 +216,31 @@ TEST_F(JoystickProgram, AJoystickUnpluggedWhileHeldReadsReleased) {
     EXPECT_EQ(log.changes, seen);
 }
 
+// The configuration screen opened and left at once keeps player 2 on its
+// joystick: the game that follows reads it.
+TEST_F(JoystickProgram, OpeningAndLeavingTheConfigurationKeepsTheDevices) {
+    write_game_settings({0, 0, 0x1, 0x10, 0x4, 0x40, 0x2000, 0x4000, 0x100},
+                        {1, 1, 0, 0, 0, 0, 1, 0, 2});
+    const ProgramRun run = run_menu(std::string("joystick 0 12 2 Test Pad\n") + OPEN_THE_GAME +
+                                    "1940 UP\n2010\n2090 UP\n2160\n" // CONFIGURE INPUT
+                                    "2240 B\n2310\n"
+                                    "2400 snapshot devices.png\n"
+                                    "2500 SELECT\n2600\n" // done at once
+                                    "2800 SELECT\n2900\n" // play
+                                    "4000 js0 axis 0 -32767\n4200 js0 axis 0 0\n"
+                                    "4600 L R\n4700\n5000 close\n");
+    EXPECT_EQ(run.status, 0) << run.err;
+    const Snapshot devices = snapshot("devices.png");
+    EXPECT_EQ(menu_text(devices, 16, 75), "->P1 INPUT: GP2X JOYSTICK");
+    EXPECT_EQ(menu_text(devices, 32, 105), "P2 INPUT: TEST PAD");
+    const PadLog log = pad_log(dir + "/saves/padlog.sram");
+    const std::vector<std::pair<int, int>> seen = {IDLE, P2_LEFT, IDLE};
+    EXPECT_EQ(log.changes, seen);
+    const std::vector<uint8_t> saved = read_bytes(dir + "/data/padlog.cfg");
+    ASSERT_EQ(saved.size(), 376u);
+    EXPECT_EQ(le32(saved, PLAYER_COUNT), 2u);
+    EXPECT_EQ(le32(saved, PLAYER2 + KEY_USE_JOYSTICK), 1u);
+    EXPECT_EQ(le32(saved, PLAYER2 + KEY_JOYSTICK), 1u);
+}
+
 } // namespace
