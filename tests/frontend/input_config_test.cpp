@@ -218,7 +218,7 @@ TEST_F(InputConfig, JoystickRemapTakesTheHighestButtonAfterEachRelease) {
           {1400, "js0 button 0 0"}},
          false,
          {UNTOUCHED, UNTOUCHED, UNTOUCHED, UNTOUCHED, 6, 4, 0},
-         2000},
+         2500}, // with the finished screen's half second
         {"button 40 is never taken",
          64,
          {{500, "js0 button 40 1"},
@@ -232,7 +232,7 @@ TEST_F(InputConfig, JoystickRemapTakesTheHighestButtonAfterEachRelease) {
           {1400, "js0 button 1 0"}},
          false,
          {UNTOUCHED, UNTOUCHED, UNTOUCHED, UNTOUCHED, 3, 31, 1},
-         2000},
+         2500}, // with the finished screen's half second
         {"a joystick without buttons ends the screen",
          0,
          {},
