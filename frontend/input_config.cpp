@@ -73,7 +73,8 @@ static int device_in_settings(int player) {
     const PlayerKeys& keys = settings.players[player];
     if (player == 1 && settings.player_count < 2) return INPUT_DEVICE_NONE;
     if (keys.use_joystick == 0) return INPUT_DEVICE_PAD;
-    if (keys.joystick >= 1 && keys.joystick <= INPUT_DEVICE_JOYSTICKS) return static_cast<int>(keys.joystick);
+    if (keys.joystick >= 1 && keys.joystick <= INPUT_DEVICE_JOYSTICKS)
+        return static_cast<int>(keys.joystick);
     return INPUT_DEVICE_NONE;
 }
 
@@ -130,7 +131,8 @@ static void draw_screen() {
 static void remap(int player) {
     const int device = input_config.device[player];
     if (device == INPUT_DEVICE_NONE) return;
-    for (size_t i = 0; i < std::size(hw_rgb_layer.virt); i++) draw_screen();
+    for (size_t i = 0; i < std::size(hw_rgb_layer.virt); i++)
+        draw_screen();
     keys_follow_device(player);
     input_config.touched[player] = true;
     remap_buttons(device, player);
@@ -178,7 +180,8 @@ void input_config_menu() {
     input_config.opening_key_held = true;
     for (int player = 0; player < PLAYERS; player++)
         input_config.keys_device[player] = device_in_settings(player);
-    input_config.device[0] = device_shown(0, input_config.keys_device[0], input_config.keys_device[1]);
+    input_config.device[0] =
+        device_shown(0, input_config.keys_device[0], input_config.keys_device[1]);
     input_config.device[1] = device_shown(1, input_config.keys_device[1], input_config.device[0]);
     MenuKeys keys{};
     for (;;) {

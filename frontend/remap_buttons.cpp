@@ -24,7 +24,8 @@ constexpr int BAND_ROWS = 75;
 // 0x1186, which are not buttons, read as set: never a press.
 constexpr HwButtons PAD_IDLE_WORD = 0xC0040000;
 constexpr HwButtons LEAVE_KEYS = HW_BUTTON_SELECT | HW_BUTTON_START;
-constexpr HwButtons PAD_BUTTONS = 0xFFFF | HW_BUTTON_VOLUME_DOWN | HW_BUTTON_VOLUME_UP | HW_BUTTON_STICK;
+constexpr HwButtons PAD_BUTTONS =
+    0xFFFF | HW_BUTTON_VOLUME_DOWN | HW_BUTTON_VOLUME_UP | HW_BUTTON_STICK;
 // The finished screen stays up this long, so that the last role's button
 // can be read before the screen closes.
 constexpr unsigned LAST_SCREEN_MS = 500;

@@ -77,7 +77,8 @@ extern "C" void* realloc(void* p, size_t size) {
     note(size);
     if (p != nullptr && is_early(p)) {
         void* moved = real.malloc(size);
-        const size_t held = static_cast<size_t>(real.early + sizeof real.early - static_cast<unsigned char*>(p));
+        const size_t held =
+            static_cast<size_t>(real.early + sizeof real.early - static_cast<unsigned char*>(p));
         if (moved != nullptr) std::memcpy(moved, p, size < held ? size : held);
         return moved;
     }

@@ -174,7 +174,8 @@ TEST_F(JoystickProgram, PlayerTwoOnAJoystickRemappedReachesPadTwo) {
 // no state for. The file is read and played without fault: player 1 reads
 // nothing, player 2 only its joystick's directions.
 TEST_F(JoystickProgram, SettingsNamingButtonsBeyondTheKeptStatesAndAJoystickNotOpen) {
-    write_game_settings({2, 1, 0x1, 0x10, 0x4, 0x40, 32, 255, 254}, {1, 1, 0, 0, 0, 0, 200, 40, 32});
+    write_game_settings({2, 1, 0x1, 0x10, 0x4, 0x40, 32, 255, 254},
+                        {1, 1, 0, 0, 0, 0, 200, 40, 32});
 
     const ProgramRun run =
         run_menu(std::string("joystick 0 255 2 Many Buttons\n") + OPEN_THE_GAME +
@@ -202,13 +203,12 @@ TEST_F(JoystickProgram, SettingsNamingButtonsBeyondTheKeptStatesAndAJoystickNotO
 TEST_F(JoystickProgram, AJoystickUnpluggedWhileHeldReadsReleased) {
     write_game_settings({0, 0, 0x1, 0x10, 0x4, 0x40, 0x2000, 0x4000, 0x100},
                         {1, 1, 0, 0, 0, 0, 1, 0, 2});
-    const ProgramRun run =
-        run_menu(std::string("joystick 0 12 2 Test Pad\n") + OPEN_THE_GAME +
-                 "2000 SELECT\n2100\n" // play
-                 "3000 js0 axis 0 -32767\n3000 js0 button 0 1\n"
-                 "3400 js0 unplug\n"
-                 "3800 RIGHT\n4000\n"
-                 "4400 L R\n4500\n5000 close\n");
+    const ProgramRun run = run_menu(std::string("joystick 0 12 2 Test Pad\n") + OPEN_THE_GAME +
+                                    "2000 SELECT\n2100\n" // play
+                                    "3000 js0 axis 0 -32767\n3000 js0 button 0 1\n"
+                                    "3400 js0 unplug\n"
+                                    "3800 RIGHT\n4000\n"
+                                    "4400 L R\n4500\n5000 close\n");
     EXPECT_EQ(run.status, 0) << run.err;
     const PadLog log = pad_log(dir + "/saves/padlog.sram");
     const std::vector<std::pair<int, int>> seen = {

@@ -24,7 +24,7 @@ namespace {
 constexpr size_t SMALL_REQUEST = 1 << 20;
 
 class PictureMemory : public FrontendTest {
-protected:
+  protected:
     // An RGB picture of one grey, written a row at a time; its path from the
     // start directory.
     std::string blank_png(int w, int h) {
@@ -33,11 +33,12 @@ protected:
         png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
         png_infop info = png_create_info_struct(png);
         png_init_io(png, file);
-        png_set_IHDR(png, info, w, h, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                     PNG_FILTER_TYPE_DEFAULT);
+        png_set_IHDR(png, info, w, h, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
         png_write_info(png, info);
         const std::vector<uint8_t> row(3 * static_cast<size_t>(w), 0x80);
-        for (int y = 0; y < h; y++) png_write_row(png, row.data());
+        for (int y = 0; y < h; y++)
+            png_write_row(png, row.data());
         png_write_end(png, nullptr);
         png_destroy_write_struct(&png, &info);
         std::fclose(file);
@@ -73,7 +74,8 @@ TEST_F(PictureMemory, AMarqueeOfAnotherSizeIsRefusedByItsHeader) {
             EXPECT_EQ(printed, "");
         } else {
             EXPECT_LT(largest, SMALL_REQUEST);
-            EXPECT_EQ(printed, " Marquee " + c.path + " is 4096 x 4096, not 320 x 240; not shown\n");
+            EXPECT_EQ(printed,
+                      " Marquee " + c.path + " is 4096 x 4096, not 320 x 240; not shown\n");
         }
     }
 
