@@ -2,12 +2,15 @@
 
 #include <dlfcn.h>
 
-#include <atomic>
 #include <cstring>
 
 namespace largest_malloc {
 size_t largest = 0;
 } // namespace largest_malloc
+
+// A sanitizer's run-time asks for memory before it has set itself up: these
+// functions must run without its checks.
+#define UNCHECKED __attribute__((no_sanitize("address", "undefined")))
 
 using Malloc = void* (*)(size_t);
 using Calloc = void* (*)(size_t, size_t);
@@ -28,7 +31,7 @@ struct RealAllocator {
 };
 static RealAllocator real;
 
-static void resolve() {
+UNCHECKED static void resolve() {
     if (real.free != nullptr || real.resolving) return;
     real.resolving = true;
     real.malloc = reinterpret_cast<Malloc>(dlsym(RTLD_NEXT, "malloc"));
@@ -38,7 +41,7 @@ static void resolve() {
     real.resolving = false;
 }
 
-static void* early_block(size_t size) {
+UNCHECKED static void* early_block(size_t size) {
     const size_t rounded = (size + 15) & ~size_t{15};
     if (rounded > sizeof real.early - real.early_used) return nullptr;
     void* p = real.early + real.early_used;
@@ -46,33 +49,33 @@ static void* early_block(size_t size) {
     return p;
 }
 
-static bool is_early(const void* p) {
+UNCHECKED static bool is_early(const void* p) {
     const auto* byte = static_cast<const unsigned char*>(p);
     return byte >= real.early && byte < real.early + sizeof real.early;
 }
 
-static void note(size_t size) {
-    std::atomic_ref<size_t> largest(largest_malloc::largest);
-    size_t seen = largest.load(std::memory_order_relaxed);
-    while (size > seen && !largest.compare_exchange_weak(seen, size, std::memory_order_relaxed)) {
+UNCHECKED static void note(size_t size) {
+    size_t seen = __atomic_load_n(&largest_malloc::largest, __ATOMIC_RELAXED);
+    while (size > seen && !__atomic_compare_exchange_n(&largest_malloc::largest, &seen, size, true,
+                                                       __ATOMIC_RELAXED, __ATOMIC_RELAXED)) {
     }
 }
 
-extern "C" void* malloc(size_t size) {
+extern "C" UNCHECKED void* malloc(size_t size) {
     resolve();
     if (real.malloc == nullptr) return early_block(size);
     note(size);
     return real.malloc(size);
 }
 
-extern "C" void* calloc(size_t count, size_t size) {
+extern "C" UNCHECKED void* calloc(size_t count, size_t size) {
     resolve();
     if (real.calloc == nullptr) return early_block(count * size); // zero: static storage
     note(count * size);
     return real.calloc(count, size);
 }
 
-extern "C" void* realloc(void* p, size_t size) {
+extern "C" UNCHECKED void* realloc(void* p, size_t size) {
     resolve();
     note(size);
     if (p != nullptr && is_early(p)) {
@@ -85,7 +88,7 @@ extern "C" void* realloc(void* p, size_t size) {
     return real.realloc(p, size);
 }
 
-extern "C" void free(void* p) {
+extern "C" UNCHECKED void free(void* p) {
     if (p == nullptr || is_early(p)) return;
     resolve();
     real.free(p);
