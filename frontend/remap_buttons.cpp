@@ -24,6 +24,7 @@ constexpr int BAND_ROWS = 75;
 // 0x1186, which are not buttons, read as set: never a press.
 constexpr HwButtons PAD_IDLE_WORD = 0xC0040000;
 constexpr HwButtons LEAVE_KEYS = HW_BUTTON_SELECT | HW_BUTTON_START;
+// Every contact of the pad: bits 0 to 15, the volume keys and the stick click.
 constexpr HwButtons PAD_BUTTONS =
     0xFFFF | HW_BUTTON_VOLUME_DOWN | HW_BUTTON_VOLUME_UP | HW_BUTTON_STICK;
 // The finished screen stays up this long, so that the last role's button
