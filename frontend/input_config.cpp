@@ -28,7 +28,12 @@ constexpr int VALUE_X = 112;
 constexpr char PAD_NAME[] = "GP2X JOYSTICK";
 
 struct InputConfigScreen {
-    int device[PLAYERS]; // INPUT_DEVICE_* or joystick k
+    int device[PLAYERS]; // shown: INPUT_DEVICE_* or joystick k
+    // The device whose meaning the player's key fields hold (a mask for the
+    // pad, a button number for a joystick); at the start the settings' own.
+    int keys_device[PLAYERS];
+    // Cycled or remapped here: only such a player's settings are stored.
+    bool touched[PLAYERS];
     int row;
     // B or joystick right opened this screen: still held, it changes no row
     // until it has been let go.
@@ -62,6 +67,39 @@ static int next_device(int current, int other_player) {
     return current;
 }
 
+// The device the settings give a player: player 2 of a one-player setting
+// and a joystick flag without a joystick read as none.
+static int device_in_settings(int player) {
+    const PlayerKeys& keys = settings.players[player];
+    if (player == 1 && settings.player_count < 2) return INPUT_DEVICE_NONE;
+    if (keys.use_joystick == 0) return INPUT_DEVICE_PAD;
+    if (keys.joystick >= 1 && keys.joystick <= INPUT_DEVICE_JOYSTICKS)
+        return static_cast<int>(keys.joystick);
+    return INPUT_DEVICE_NONE;
+}
+
+// What the screen shows for a device from the settings: a joystick that is
+// not open (for player 1 also none) as the next usable device, as cycling
+// gives, or none when there is no such device.
+static int device_shown(int player, int device, int other_player) {
+    if (device == INPUT_DEVICE_PAD || joystick_of(device) != nullptr) return device;
+    if (device == INPUT_DEVICE_NONE && player == 1) return device;
+    const int next = next_device(device, other_player);
+    return device_usable(next, other_player) ? next : INPUT_DEVICE_NONE;
+}
+
+// A player's keys take the defaults of the device when they were set for
+// another one.
+static void keys_follow_device(int player) {
+    const int device = input_config.device[player];
+    if (input_config.keys_device[player] == device || device == INPUT_DEVICE_NONE) return;
+    if (device == INPUT_DEVICE_PAD)
+        settings_pad_keys(&settings.players[player]);
+    else
+        settings_joystick_keys(&settings.players[player]);
+    input_config.keys_device[player] = device;
+}
+
 // A joystick shows its own name, upper-cased for the font.
 static const char* device_text(int device) {
     if (device == INPUT_DEVICE_NONE) return "NONE";
@@ -90,34 +128,42 @@ static void draw_screen() {
 // The remap screen redraws only its band of rows, over whatever the buffer
 // it draws into last held: every buffer of the display ring gets this
 // screen first, so the rows around the band stay still.
-static void remap(int device, int player) {
-    for (size_t i = 0; i < std::size(hw_rgb_layer.virt); i++) draw_screen();
+static void remap(int player) {
+    const int device = input_config.device[player];
+    if (device == INPUT_DEVICE_NONE) return;
+    for (size_t i = 0; i < std::size(hw_rgb_layer.virt); i++)
+        draw_screen();
+    keys_follow_device(player);
+    input_config.touched[player] = true;
     remap_buttons(device, player);
 }
 
-static void activate_row() {
+static void cycle(int player) {
+    if (!any_joystick_open()) return;
     int* device = input_config.device;
+    device[player] = next_device(device[player], device[1 - player]);
+    input_config.touched[player] = true;
+}
+
+static void activate_row() {
     switch (input_config.row) {
-    case ROW_P1_INPUT:
-        if (any_joystick_open()) device[0] = next_device(device[0], device[1]);
-        break;
-    case ROW_P1_REMAP: remap(device[0], 0); break;
-    case ROW_P2_INPUT:
-        if (any_joystick_open()) device[1] = next_device(device[1], device[0]);
-        break;
-    case ROW_P2_REMAP:
-        if (device[1] != INPUT_DEVICE_NONE) remap(device[1], 1);
-        break;
+    case ROW_P1_INPUT: cycle(0); break;
+    case ROW_P1_REMAP: remap(0); break;
+    case ROW_P2_INPUT: cycle(1); break;
+    case ROW_P2_REMAP: remap(1); break;
     }
 }
 
-// Player 2 on "none" keeps the joystick flag with no joystick: it reads
-// no input in a game.
+// Only a player cycled or remapped here changes; its keys follow its
+// device. Player 2 on "none" keeps the joystick flag with no joystick: it
+// reads no input in a game.
 static void store_devices() {
-    if (input_config.device[1] >= 0) settings.player_count = 2;
     for (int player = 0; player < PLAYERS; player++) {
+        if (!input_config.touched[player]) continue;
         PlayerKeys& keys = settings.players[player];
         const int device = input_config.device[player];
+        if (player == 1 && device >= 0) settings.player_count = 2;
+        keys_follow_device(player);
         if (device == INPUT_DEVICE_PAD) {
             keys.use_joystick = 0;
         } else {
@@ -129,7 +175,14 @@ static void store_devices() {
 }
 
 void input_config_menu() {
-    input_config = InputConfigScreen{{INPUT_DEVICE_PAD, INPUT_DEVICE_NONE}, ROW_P1_INPUT, true};
+    input_config = InputConfigScreen{};
+    input_config.row = ROW_P1_INPUT;
+    input_config.opening_key_held = true;
+    for (int player = 0; player < PLAYERS; player++)
+        input_config.keys_device[player] = device_in_settings(player);
+    input_config.device[0] =
+        device_shown(0, input_config.keys_device[0], input_config.keys_device[1]);
+    input_config.device[1] = device_shown(1, input_config.keys_device[1], input_config.device[0]);
     MenuKeys keys{};
     for (;;) {
         menu_keys_read(&keys);

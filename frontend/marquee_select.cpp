@@ -91,7 +91,8 @@ static void preview(const char* name) {
     hw_yuv_regions(0, -1, -1, -1, 319, 239);
     hw_yuv_scale(0, 320, 240);
     ImageRect picture{};
-    const bool loaded = png_load_image(selector.result, &picture, 32, 1) == 0;
+    // Read, or refused for its size (then without pixels).
+    const bool loaded = png_load_image_of_size(selector.result, &picture, 32, 1, PICTURE_WIDTH, PICTURE_HEIGHT) != 1;
     std::memset(hw_rgb_layer.current, PREVIEW_RGB_FILL, PICTURE_BYTES);
     hw_flip(0);
     if (loaded && picture.pixels != nullptr && picture.width == PICTURE_WIDTH && picture.height == PICTURE_HEIGHT) {

@@ -17,6 +17,10 @@ constexpr int PICTURE_MAX_SIDE = 4096;
 // 0 when loaded; 1 with a message on standard output when the file cannot
 // be opened, is not a PNG or cannot be read (the record is then untouched).
 int png_load_image(const char* path, ImageRect* image, int depth, int solid);
+// The same for a reader that takes only a width x height picture: one whose
+// header gives another size is refused before its rows and pixels take any
+// memory, with 2 and that size in the record (no pixels).
+int png_load_image_of_size(const char* path, ImageRect* image, int depth, int solid, int width, int height);
 // The same for an uncompressed BMP of 8 or 24 bits per pixel.
 int bmp_load_image(const char* path, ImageRect* image, int depth, int solid);
 

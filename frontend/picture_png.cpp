@@ -101,6 +101,10 @@ static void* png_convert(const PngRead* read, int depth) {
 }
 
 int png_load_image(const char* path, ImageRect* image, int depth, int solid) {
+    return png_load_image_of_size(path, image, depth, solid, 0, 0);
+}
+
+int png_load_image_of_size(const char* path, ImageRect* image, int depth, int solid, int width, int height) {
     PngRead read{};
     FileReadResult why = FILE_READ_OK;
     read.file = file_open_regular(path, &why);
@@ -133,6 +137,15 @@ int png_load_image(const char* path, ImageRect* image, int depth, int solid) {
         std::puts(" Error during init_io");
         png_read_release(&read);
         return 1;
+    }
+    // A picture the reader cannot use is refused by its header, before its
+    // rows and pixels take any memory.
+    if (width > 0 && (read.width != static_cast<png_uint_32>(width) || read.height != static_cast<png_uint_32>(height))) {
+        *image = ImageRect{};
+        image->width = static_cast<int>(read.width);
+        image->height = static_cast<int>(read.height);
+        png_read_release(&read);
+        return 2;
     }
     if (!png_allocate_rows(&read) || !png_read_rows(&read)) {
         std::puts("[read_png_file] Error during read_image");

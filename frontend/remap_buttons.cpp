@@ -24,6 +24,12 @@ constexpr int BAND_ROWS = 75;
 // 0x1186, which are not buttons, read as set: never a press.
 constexpr HwButtons PAD_IDLE_WORD = 0xC0040000;
 constexpr HwButtons LEAVE_KEYS = HW_BUTTON_SELECT | HW_BUTTON_START;
+// Every contact of the pad: bits 0 to 15, the volume keys and the stick click.
+constexpr HwButtons PAD_BUTTONS =
+    0xFFFF | HW_BUTTON_VOLUME_DOWN | HW_BUTTON_VOLUME_UP | HW_BUTTON_STICK;
+// The finished screen stays up this long, so that the last role's button
+// can be read before the screen closes.
+constexpr unsigned LAST_SCREEN_MS = 500;
 
 struct ButtonNameEntry {
     HwButtons mask;
@@ -122,10 +128,17 @@ static void draw_joystick_roles(const PlayerKeys& keys, int state) {
 }
 
 // Odd states take the button of an event for their role, even states absorb
-// the next event (the release); state 15 ends the screen.
+// the next event (the release); state 15 ends the screen. B, which opened
+// the screen, may still be held: the first role waits until every button
+// is released, so that its release is not taken for a press.
 static void remap_pad(PlayerKeys& keys) {
     hw_delay_ms(START_DELAY_MS);
     HwButtons previous = hw_read_buttons();
+    while (previous & PAD_BUTTONS) {
+        draw_pad_roles(keys, 1);
+        hw_delay_ms(FRAME_MS);
+        previous = hw_read_buttons();
+    }
     int state = 1;
     while (state < PAD_LAST_STATE) {
         const HwButtons word = hw_read_buttons();
@@ -138,6 +151,7 @@ static void remap_pad(PlayerKeys& keys) {
         draw_pad_roles(keys, state);
         hw_delay_ms(FRAME_MS);
     }
+    hw_delay_ms(LAST_SCREEN_MS);
 }
 
 static bool leave_keys_held() {
@@ -180,6 +194,7 @@ static void remap_joystick(UsbJoystick* joy, PlayerKeys& keys) {
         draw_joystick_roles(keys, state);
         hw_delay_ms(FRAME_MS);
     }
+    hw_delay_ms(LAST_SCREEN_MS);
 }
 
 void remap_buttons(int device, int player) {

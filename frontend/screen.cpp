@@ -111,7 +111,7 @@ static bool marquee_wanted(const ScreenCase& s) {
 // the layers stay as they are without one.
 static void marquee_show(const ScreenCase& s) {
     ImageRect picture{};
-    if (png_load_image(settings.marquee_path, &picture, 32, 1) != 0) return;
+    if (png_load_image_of_size(settings.marquee_path, &picture, 32, 1, HW_SCREEN_WIDTH, HW_SCREEN_HEIGHT) == 1) return;
     if (picture.width != HW_SCREEN_WIDTH || picture.height != HW_SCREEN_HEIGHT || picture.pixels == nullptr) {
         std::printf(" Marquee %s is %d x %d, not 320 x 240; not shown\n", settings.marquee_path, picture.width,
                     picture.height);

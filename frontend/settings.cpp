@@ -126,19 +126,26 @@ void settings_defaults() {
     settings.gg_expand = 0;
 }
 
+void settings_pad_keys(PlayerKeys* keys) {
+    keys->up = KEY_UP;
+    keys->down = KEY_DOWN;
+    keys->left = KEY_LEFT;
+    keys->right = KEY_RIGHT;
+    keys->button2 = KEY_B;
+    keys->button1 = KEY_X;
+    keys->pause = KEY_START;
+}
+
+void settings_joystick_keys(PlayerKeys* keys) {
+    keys->button1 = 0;
+    keys->button2 = 1;
+    keys->pause = 2;
+}
+
 int settings_default_keys(PlayerKeys* players) {
     players[0].use_joystick = 0;
-    for (int i = 0; i < settings.player_count && i < 2; i++) {
-        PlayerKeys& keys = players[i];
-        if (keys.use_joystick != 0) continue;
-        keys.up = KEY_UP;
-        keys.down = KEY_DOWN;
-        keys.left = KEY_LEFT;
-        keys.right = KEY_RIGHT;
-        keys.button2 = KEY_B;
-        keys.button1 = KEY_X;
-        keys.pause = KEY_START;
-    }
+    for (int i = 0; i < settings.player_count && i < 2; i++)
+        if (players[i].use_joystick == 0) settings_pad_keys(&players[i]);
     return 1;
 }
 

@@ -60,6 +60,11 @@ void settings_defaults();
 // is brought on loading: a value outside is replaced (the sound rate by
 // 22050, the CPU clock by 144, the FM chip by off, flags by 0 or 1).
 void settings_bring_into_range(Settings* s);
+// The pad's default key map (all seven masks), and a joystick's: button 1,
+// button 2 and pause on its buttons 0, 1 and 2 (its directions come from
+// its axes, the masks stay).
+void settings_pad_keys(PlayerKeys* keys);
+void settings_joystick_keys(PlayerKeys* keys);
 // Player 1 back on the pad, then the default key map for every player below
 // settings.player_count that uses the pad. Returns 1.
 int settings_default_keys(PlayerKeys* players);

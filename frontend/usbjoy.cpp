@@ -81,6 +81,12 @@ static void apply_event(UsbJoystick* joy, const uint8_t* event) {
     }
 }
 
+static void release_all(UsbJoystick* joy) {
+    std::memset(joy->buttons, 0, sizeof joy->buttons);
+    joy->up = joy->down = joy->left = joy->right = 0;
+    joy->partial_bytes = 0;
+}
+
 int usbjoy_update(UsbJoystick* joy) {
     if (joy == nullptr) return -1;
     // An event cut short by the previous read is completed by this one.
@@ -92,6 +98,8 @@ int usbjoy_update(UsbJoystick* joy) {
     if (got <= 0) {
         // Nothing pending is no failure; an error or the end of the device is.
         joy->read_failed = got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+        // A joystick unplugged never reports its releases: all read released.
+        if (joy->read_failed) release_all(joy);
         return 0;
     }
     joy->read_failed = 0;

@@ -33,7 +33,9 @@ UsbJoystick* usbjoy_open(int n);
 int usbjoy_close(UsbJoystick* joy);
 
 // Reads the pending events: -1 without a joystick, 0 when nothing could be
-// read (the states stay), otherwise the bytes read.
+// read (with nothing pending the states stay; a read that fails, as an
+// unplugged joystick's do, releases every button and direction), otherwise
+// the bytes read.
 int usbjoy_update(UsbJoystick* joy);
 // i: 0 up, 1 down, 2 left, 3 right; -1 for another i or without a joystick.
 int usbjoy_direction(int i, UsbJoystick* joy);

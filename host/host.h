@@ -63,6 +63,9 @@ bool host_script_load(const std::string& text, std::string* error);
 bool host_joystick_add(int index, const std::string& name, int buttons, int axes);
 void host_joystick_button(int index, int number, int value);
 void host_joystick_axis(int index, int number, int value);
+// Pulls the fake joystick out: its open descriptors fail with ENODEV, and
+// its device file is gone.
+void host_joystick_unplug(int index);
 
 // The sound device.
 enum class HostDspMode { normal, absent, no_wait };

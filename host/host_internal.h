@@ -163,6 +163,7 @@ int joystick_open_locked(int index);  // a queue id, -1 when absent
 void joystick_close_locked(int queue);
 void joystick_button_locked(int index, int number, int value);
 void joystick_axis_locked(int index, int number, int value);
+void joystick_unplug_locked(int index);
 long joystick_read_locked(int queue, void* buffer, size_t count);
 int joystick_ioctl_locked(int queue, unsigned long request, void* argument);
 

@@ -22,6 +22,7 @@ struct FakeJoystick {
 
 struct JoystickQueue {
     bool used = false;
+    bool unplugged = false;  // its joystick is gone: reads and ioctls fail with ENODEV
     int index = 0;
     std::deque<js_event> events;
 };
@@ -60,7 +61,7 @@ int joystick_open_locked(int index) {
     while (id < host_joysticks.queues.size() && host_joysticks.queues[id].used) id++;
     if (id == host_joysticks.queues.size()) host_joysticks.queues.emplace_back();
     JoystickQueue& queue = host_joysticks.queues[id];
-    queue = JoystickQueue{true, index, {}};
+    queue = JoystickQueue{true, false, index, {}};
     const FakeJoystick& stick = host_joysticks.sticks[index];
     for (size_t n = 0; n < stick.buttons.size(); n++)
         queue_push(queue, JS_EVENT_BUTTON | JS_EVENT_INIT, static_cast<uint8_t>(n), stick.buttons[n]);
@@ -93,10 +94,24 @@ void joystick_axis_locked(int index, int number, int value) {
     joystick_event_locked(index, JS_EVENT_AXIS, number, std::clamp(value, -32768, 32767));
 }
 
+// The device disappears as the kernel's does when it is pulled out: what
+// was not read yet is lost, open descriptors fail with ENODEV from then on,
+// and the device file is gone.
+void joystick_unplug_locked(int index) {
+    if (!joystick_exists_locked(index)) return;
+    host_joysticks.sticks[index] = FakeJoystick{};
+    for (JoystickQueue& queue : host_joysticks.queues)
+        if (queue.used && queue.index == index) {
+            queue.unplugged = true;
+            queue.events.clear();
+        }
+}
+
 // Whole events only; nothing pending reads as EAGAIN, as a descriptor
 // switched to non-blocking does.
 long joystick_read_locked(int queue, void* buffer, size_t count) {
     if (queue < 0 || static_cast<size_t>(queue) >= host_joysticks.queues.size()) return -EBADF;
+    if (host_joysticks.queues[static_cast<size_t>(queue)].unplugged) return -ENODEV;
     std::deque<js_event>& events = host_joysticks.queues[static_cast<size_t>(queue)].events;
     if (count < sizeof(js_event)) return -EINVAL;
     if (events.empty()) return -EAGAIN;
@@ -112,6 +127,7 @@ long joystick_read_locked(int queue, void* buffer, size_t count) {
 
 int joystick_ioctl_locked(int queue, unsigned long request, void* argument) {
     if (queue < 0 || static_cast<size_t>(queue) >= host_joysticks.queues.size()) return -EBADF;
+    if (host_joysticks.queues[static_cast<size_t>(queue)].unplugged) return -ENODEV;
     const FakeJoystick& stick = host_joysticks.sticks[host_joysticks.queues[static_cast<size_t>(queue)].index];
     if (argument == nullptr) return -EFAULT;
     if ((request & ~(static_cast<unsigned long>(_IOC_SIZEMASK) << _IOC_SIZESHIFT)) == JSIOCGNAME(0)) {
@@ -151,4 +167,9 @@ void host_joystick_button(int index, int number, int value) {
 void host_joystick_axis(int index, int number, int value) {
     HostLock lock(host_core().lock);
     joystick_axis_locked(index, number, value);
+}
+
+void host_joystick_unplug(int index) {
+    HostLock lock(host_core().lock);
+    joystick_unplug_locked(index);
 }

@@ -9,6 +9,7 @@
 //   1000 snapshot title.png      the LCD into the snapshot folder
 //   1200 js0 button 3 1          fake joystick 0: button 3 pressed (0 released)
 //   1300 js0 axis 0 -32767       fake joystick 0: axis 0 moves
+//   1400 js0 unplug              fake joystick 0 pulled out
 //   9000 close                   as closing the window: the quit keys
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -27,7 +28,7 @@ constexpr size_t SCRIPT_MAX_BYTES = 1 << 20;
 constexpr size_t SCRIPT_MAX_LINE = 1024;
 constexpr size_t SNAPSHOT_NAME_MAX = 64;
 
-enum class ScriptAction { hold, snapshot, close, js_button, js_axis };
+enum class ScriptAction { hold, snapshot, close, js_button, js_axis, js_unplug };
 
 struct ScriptEvent {
     uint64_t time_ns;
@@ -92,10 +93,21 @@ static bool parse_action(std::vector<std::string>& words, ScriptEvent& event, st
         long index = 0, number = 0, value = 0;
         const bool button = words.size() == 4 && words[1] == "button";
         const bool axis = words.size() == 4 && words[1] == "axis";
-        if (!parse_int(verb.substr(2), 0, HOST_JOYSTICKS - 1, &index) || !(button || axis) ||
-            !parse_int(words[2], 0, 255, &number) ||
+        const bool unplug = words.size() == 2 && words[1] == "unplug";
+        const char* expected =
+            "expected js<0-7> button <n> <0|1>, js<0-7> axis <n> <-32768..32767> or js<0-7> unplug";
+        if (!parse_int(verb.substr(2), 0, HOST_JOYSTICKS - 1, &index)) {
+            *why = expected;
+            return false;
+        }
+        if (unplug) {
+            event.action = ScriptAction::js_unplug;
+            event.joystick = static_cast<int>(index);
+            return true;
+        }
+        if (!(button || axis) || !parse_int(words[2], 0, 255, &number) ||
             !parse_int(words[3], button ? 0 : -32768, button ? 1 : 32767, &value)) {
-            *why = "expected js<0-7> button <n> <0|1> or js<0-7> axis <n> <-32768..32767>";
+            *why = expected;
             return false;
         }
         event.action = button ? ScriptAction::js_button : ScriptAction::js_axis;
@@ -233,6 +245,7 @@ void script_run_until_locked(uint64_t now_ns) {
         case ScriptAction::close: input_close_window_locked(); break;
         case ScriptAction::js_button: joystick_button_locked(event.joystick, event.number, event.value); break;
         case ScriptAction::js_axis: joystick_axis_locked(event.joystick, event.number, event.value); break;
+        case ScriptAction::js_unplug: joystick_unplug_locked(event.joystick); break;
         }
     }
 }

@@ -4,6 +4,7 @@
 // read in its battery RAM, which the file left after quitting shows.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -75,6 +76,30 @@ class JoystickProgram : public ::testing::Test {
         return run_program({tolvern, {}, dir, script});
     }
     Snapshot snapshot(const char* name) { return read_snapshot(dir + "/" + name); }
+    // The cartridge's settings file for two players: the nine key fields of
+    // each, in file order.
+    void write_game_settings(const std::array<uint32_t, 9>& player1,
+                             const std::array<uint32_t, 9>& player2) {
+        std::vector<uint8_t> stored(376, 0);
+        auto put = [&stored](size_t at, uint32_t value) {
+            for (int i = 0; i < 4; i++)
+                stored[at + i] = static_cast<uint8_t>(value >> (8 * i));
+        };
+        put(0, 22050);
+        put(4, 1);
+        put(20, 144);
+        std::memcpy(&stored[28], "marquees/!none.png", 19);
+        put(PLAYER_COUNT, 2);
+        put(288, 0x3F800000); // Z80 speed 1.0
+        put(292, 1);
+        for (size_t i = 0; i < 9; i++) {
+            put(PLAYER1 + 4 * i, player1[i]);
+            put(PLAYER2 + 4 * i, player2[i]);
+        }
+        std::ofstream(dir + "/data/padlog.cfg", std::ios::binary)
+            .write(reinterpret_cast<const char*>(stored.data()),
+                   static_cast<std::streamsize>(stored.size()));
+    }
     std::string cells(const Snapshot& shot, int x, int y, int count) {
         return menu_text_at(menu_text_pixels(shot), x, y, count);
     }
@@ -99,8 +124,8 @@ TEST_F(JoystickProgram, PlayerTwoOnAJoystickRemappedReachesPadTwo) {
                                     "3800 js0 button 5 1\n3900 js0 button 5 0\n"
                                     "4100 js0 button 7 1\n4200 js0 button 7 0\n"
                                     "4280 snapshot remapped.png\n"
-                                    "4500 SELECT\n4600\n" // done; the option menu again
-                                    "4800 SELECT\n4900\n" // play
+                                    "4900 SELECT\n5000\n" // done; the option menu again
+                                    "5200 SELECT\n5300\n" // play
                                     "6000 js0 axis 0 -32767\n6200 js0 axis 0 0\n"
                                     "6400 js0 button 3 1\n6600 js0 button 3 0\n"
                                     "6800 js0 button 5 1\n7000 js0 button 5 0\n"
@@ -149,27 +174,8 @@ TEST_F(JoystickProgram, PlayerTwoOnAJoystickRemappedReachesPadTwo) {
 // no state for. The file is read and played without fault: player 1 reads
 // nothing, player 2 only its joystick's directions.
 TEST_F(JoystickProgram, SettingsNamingButtonsBeyondTheKeptStatesAndAJoystickNotOpen) {
-    std::vector<uint8_t> stored(376, 0);
-    auto put = [&stored](size_t at, uint32_t value) {
-        for (int i = 0; i < 4; i++)
-            stored[at + i] = static_cast<uint8_t>(value >> (8 * i));
-    };
-    put(0, 22050);
-    put(4, 1);
-    put(20, 144);
-    std::memcpy(&stored[28], "marquees/!none.png", 19);
-    put(PLAYER_COUNT, 2);
-    put(288, 0x3F800000); // Z80 speed 1.0
-    put(292, 1);
-    const uint32_t player1[9] = {2, 1, 0x1, 0x10, 0x4, 0x40, 32, 255, 254};
-    const uint32_t player2[9] = {1, 1, 0, 0, 0, 0, 200, 40, 32};
-    for (int i = 0; i < 9; i++) {
-        put(PLAYER1 + 4 * i, player1[i]);
-        put(PLAYER2 + 4 * i, player2[i]);
-    }
-    std::ofstream(dir + "/data/padlog.cfg", std::ios::binary)
-        .write(reinterpret_cast<const char*>(stored.data()),
-               static_cast<std::streamsize>(stored.size()));
+    write_game_settings({2, 1, 0x1, 0x10, 0x4, 0x40, 32, 255, 254},
+                        {1, 1, 0, 0, 0, 0, 200, 40, 32});
 
     const ProgramRun run =
         run_menu(std::string("joystick 0 255 2 Many Buttons\n") + OPEN_THE_GAME +
@@ -190,6 +196,51 @@ TEST_F(JoystickProgram, SettingsNamingButtonsBeyondTheKeptStatesAndAJoystickNotO
         << "the handle of a joystick not open is dropped";
     EXPECT_EQ(le32(saved, PLAYER2 + KEY_JOYSTICK), 1u);
     EXPECT_EQ(le32(saved, PLAYER2 + KEY_BUTTON1), 40u) << "button numbers kept as stored";
+}
+
+// Player 2's joystick pulled out while its stick and a button are held: the
+// game reads them released from then on, and player 1 plays on.
+TEST_F(JoystickProgram, AJoystickUnpluggedWhileHeldReadsReleased) {
+    write_game_settings({0, 0, 0x1, 0x10, 0x4, 0x40, 0x2000, 0x4000, 0x100},
+                        {1, 1, 0, 0, 0, 0, 1, 0, 2});
+    const ProgramRun run = run_menu(std::string("joystick 0 12 2 Test Pad\n") + OPEN_THE_GAME +
+                                    "2000 SELECT\n2100\n" // play
+                                    "3000 js0 axis 0 -32767\n3000 js0 button 0 1\n"
+                                    "3400 js0 unplug\n"
+                                    "3800 RIGHT\n4000\n"
+                                    "4400 L R\n4500\n5000 close\n");
+    EXPECT_EQ(run.status, 0) << run.err;
+    const PadLog log = pad_log(dir + "/saves/padlog.sram");
+    const std::vector<std::pair<int, int>> seen = {
+        IDLE, {0xFF, P2_LEFT.second & P2_BUTTON1.second}, IDLE, P1_RIGHT, IDLE};
+    EXPECT_EQ(log.changes, seen);
+}
+
+// The configuration screen opened and left at once keeps player 2 on its
+// joystick: the game that follows reads it.
+TEST_F(JoystickProgram, OpeningAndLeavingTheConfigurationKeepsTheDevices) {
+    write_game_settings({0, 0, 0x1, 0x10, 0x4, 0x40, 0x2000, 0x4000, 0x100},
+                        {1, 1, 0, 0, 0, 0, 1, 0, 2});
+    const ProgramRun run = run_menu(std::string("joystick 0 12 2 Test Pad\n") + OPEN_THE_GAME +
+                                    "1940 UP\n2010\n2090 UP\n2160\n" // CONFIGURE INPUT
+                                    "2240 B\n2310\n"
+                                    "2400 snapshot devices.png\n"
+                                    "2500 SELECT\n2600\n" // done at once
+                                    "2800 SELECT\n2900\n" // play
+                                    "4000 js0 axis 0 -32767\n4200 js0 axis 0 0\n"
+                                    "4600 L R\n4700\n5000 close\n");
+    EXPECT_EQ(run.status, 0) << run.err;
+    const Snapshot devices = snapshot("devices.png");
+    EXPECT_EQ(menu_text(devices, 16, 75), "->P1 INPUT: GP2X JOYSTICK");
+    EXPECT_EQ(menu_text(devices, 32, 105), "P2 INPUT: TEST PAD");
+    const PadLog log = pad_log(dir + "/saves/padlog.sram");
+    const std::vector<std::pair<int, int>> seen = {IDLE, P2_LEFT, IDLE};
+    EXPECT_EQ(log.changes, seen);
+    const std::vector<uint8_t> saved = read_bytes(dir + "/data/padlog.cfg");
+    ASSERT_EQ(saved.size(), 376u);
+    EXPECT_EQ(le32(saved, PLAYER_COUNT), 2u);
+    EXPECT_EQ(le32(saved, PLAYER2 + KEY_USE_JOYSTICK), 1u);
+    EXPECT_EQ(le32(saved, PLAYER2 + KEY_JOYSTICK), 1u);
 }
 
 } // namespace

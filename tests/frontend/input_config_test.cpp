@@ -1,5 +1,6 @@
 // The "CONFIGURE INPUT" screen and the button remap screens, played through
 // the virtual handheld's buttons and fake joysticks.
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -55,6 +56,12 @@ class InputConfig : public JoystickTest {
                     UNTOUCHED, UNTOUCHED, UNTOUCHED, UNTOUCHED};
         settings.player_count = 1;
     }
+    // The same keys with player 1 on the pad and player 2 on none.
+    static void pad_and_none() {
+        fresh_players();
+        settings.players[0].use_joystick = 0;
+        settings.players[1].joystick = PLAYER_NO_JOYSTICK;
+    }
     // Each read of the buttons takes the next step. Once they run out,
     // SELECT+START and nothing alternate, which ends every screen.
     void play(std::vector<Step> steps) {
@@ -78,7 +85,7 @@ class InputConfig : public JoystickTest {
     uint64_t reads_at_start = 0;
 };
 
-std::vector<Step> holding(std::initializer_list<HwButtons> words) {
+std::vector<Step> holding(const std::vector<HwButtons>& words) {
     std::vector<Step> steps;
     for (HwButtons word : words)
         steps.push_back({word});
@@ -211,7 +218,7 @@ TEST_F(InputConfig, JoystickRemapTakesTheHighestButtonAfterEachRelease) {
           {1400, "js0 button 0 0"}},
          false,
          {UNTOUCHED, UNTOUCHED, UNTOUCHED, UNTOUCHED, 6, 4, 0},
-         2000},
+         2500}, // with the finished screen's half second
         {"button 40 is never taken",
          64,
          {{500, "js0 button 40 1"},
@@ -225,7 +232,7 @@ TEST_F(InputConfig, JoystickRemapTakesTheHighestButtonAfterEachRelease) {
           {1400, "js0 button 1 0"}},
          false,
          {UNTOUCHED, UNTOUCHED, UNTOUCHED, UNTOUCHED, 3, 31, 1},
-         2000},
+         2500}, // with the finished screen's half second
         {"a joystick without buttons ends the screen",
          0,
          {},
@@ -300,6 +307,47 @@ TEST_F(InputConfig, RemapOfADeviceThatIsNotThereDoesNothing) {
     EXPECT_LT(host_clock_ns() - start, 400'000'000u);
 }
 
+// B opened the screen and is held on past the start delay: its release is
+// not a press, and the roles take the presses that follow.
+TEST_F(InputConfig, PadRemapWaitsForTheOpeningKeyToBeReleased) {
+    const std::vector<Step> presses =
+        holding({0, UP, 0, DOWN, 0, LEFT, 0, RIGHT, 0, X, 0, B, 0, START, 0});
+    const uint64_t release_ns = host_clock_ns() + 500'000'000;
+    size_t next_press = 0;
+    on_button_read = [&] {
+        const bool b_held = host_clock_ns() < release_ns;
+        host_buttons_hold(b_held                        ? B
+                          : next_press < presses.size() ? presses[next_press++].held
+                                                        : SELECT | START);
+    };
+    remap_buttons(INPUT_DEVICE_PAD, 0);
+    EXPECT_EQ(keys_of(settings.players[0]), (Keys{UP, DOWN, LEFT, RIGHT, X, B, START}));
+}
+
+// The finished screen stays up with the last role's value for a moment.
+TEST_F(InputConfig, RemapScreensShowTheLastValueBeforeClosing) {
+    uint64_t last_event_ns = 0;
+    std::vector<Step> steps = holding({0, UP, 0, DOWN, 0, LEFT, 0, RIGHT, 0, X, 0, B, 0, START});
+    steps.push_back({0, [&] { last_event_ns = host_clock_ns(); }});
+    play(steps);
+    remap_buttons(INPUT_DEVICE_PAD, 0);
+    EXPECT_GE(host_clock_ns() - last_event_ns, 500'000'000u) << "the pad's screen";
+    EXPECT_TRUE(lcd_shows(218, 195, "START"));
+
+    on_button_read = nullptr;
+    host_buttons_hold(0);
+    plug_joystick(0, 12, 2);
+    act_from_now({{500, "js0 button 4 1"},
+                  {600, "js0 button 4 0"},
+                  {800, "js0 button 5 1"},
+                  {900, "js0 button 5 0"},
+                  {1100, "js0 button 6 1"}});
+    const uint64_t last_press_ns = host_clock_ns() + 1'100'000'000;
+    remap_buttons(1, 0);
+    EXPECT_GE(host_clock_ns() - last_press_ns, 500'000'000u) << "the joystick's screen";
+    EXPECT_TRUE(lcd_shows(220, 195, "6"));
+}
+
 struct Player {
     int32_t use_joystick;
     uint32_t joystick;
@@ -358,7 +406,7 @@ TEST_F(InputConfig, DeviceCycling) {
          "GP2X JOYSTICK",
          2,
          {1, 1},
-         {0, 1}},
+         {0, PLAYER_NO_JOYSTICK}},
         {"B still held from the option menu acts once let go",
          {"Test Pad"},
          {B, B, 0, B},
@@ -388,6 +436,7 @@ TEST_F(InputConfig, DeviceCycling) {
         SCOPED_TRACE(c.name);
         unplug_all();
         fresh_players();
+        pad_and_none();
         for (size_t i = 0; i < c.joysticks.size(); i++)
             plug_joystick(static_cast<int>(i), 12, 2, c.joysticks[i]);
         std::vector<Step> steps;
@@ -403,6 +452,120 @@ TEST_F(InputConfig, DeviceCycling) {
         EXPECT_EQ(settings.player_count, c.player_count);
         EXPECT_EQ((Player{settings.players[0].use_joystick, settings.players[0].joystick}), c.p1);
         EXPECT_EQ((Player{settings.players[1].use_joystick, settings.players[1].joystick}), c.p2);
+    }
+}
+
+struct PlayerSetting {
+    int32_t use_joystick;
+    uint32_t joystick;
+};
+
+// The screen opens with the devices the settings hold (a joystick that is
+// not open as the device cycling would give), and leaving it at once keeps
+// every setting.
+TEST_F(InputConfig, OpensWithTheSettingsDevicesAndLeavingKeepsThem) {
+    const struct {
+        const char* name;
+        std::vector<std::string> joysticks; // plugged in as js0, js1, ...
+        PlayerSetting p1, p2;
+        int player_count;
+        const char* p1_shown;
+        const char* p2_shown;
+    } cases[] = {
+        {"player 2 on joystick 1", {"Test Pad"}, {0, 0}, {1, 1}, 2, "GP2X JOYSTICK", "TEST PAD"},
+        {"each on a joystick",
+         {"First Pad", "Second Pad"},
+         {1, 2},
+         {1, 1},
+         2,
+         "SECOND PAD",
+         "FIRST PAD"},
+        {"player 2 of one player is none",
+         {"Test Pad"},
+         {0, 0},
+         {1, 1},
+         1,
+         "GP2X JOYSTICK",
+         "NONE"},
+        {"player 1's joystick not open: the next one open",
+         {"First Pad"},
+         {1, 2},
+         {0, 0},
+         2,
+         "FIRST PAD",
+         "GP2X JOYSTICK"},
+        {"player 1's joystick dropped: the pad",
+         {},
+         {1, PLAYER_NO_JOYSTICK},
+         {1, 0},
+         1,
+         "GP2X JOYSTICK",
+         "NONE"},
+        {"player 2's joystick not open, the pad taken: none",
+         {},
+         {0, 0},
+         {1, 3},
+         2,
+         "GP2X JOYSTICK",
+         "NONE"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        unplug_all();
+        fresh_players();
+        for (size_t i = 0; i < c.joysticks.size(); i++)
+            plug_joystick(static_cast<int>(i), 12, 2, c.joysticks[i]);
+        settings.players[0].use_joystick = c.p1.use_joystick;
+        settings.players[0].joystick = c.p1.joystick;
+        settings.players[1].use_joystick = c.p2.use_joystick;
+        settings.players[1].joystick = c.p2.joystick;
+        settings.player_count = c.player_count;
+        const Settings before = settings;
+        play(holding({0, DOWN, UP}));
+        input_config_menu();
+        EXPECT_TRUE(lcd_shows(112, 75, c.p1_shown));
+        EXPECT_TRUE(lcd_shows(112, 105, c.p2_shown));
+        EXPECT_EQ(std::memcmp(&settings, &before, sizeof settings), 0) << "settings changed";
+    }
+}
+
+// A device change gives the player that device's default keys, which a
+// remap then sets; cycling back to the device the keys were for keeps them.
+TEST_F(InputConfig, ADeviceChangeGivesItsDefaultKeys) {
+    constexpr Keys pad_defaults{UP, DOWN, LEFT, RIGHT, X, B, START};
+    constexpr Keys joystick_defaults{UNTOUCHED, UNTOUCHED, UNTOUCHED, UNTOUCHED, 0, 1, 2};
+    constexpr Keys stored{UNTOUCHED, UNTOUCHED, UNTOUCHED, UNTOUCHED, 6, 4, 0};
+    const struct {
+        const char* name;
+        PlayerSetting p1;
+        std::vector<HwButtons> frames;
+        Keys p1_keys, p2_keys;
+    } cases[] = {
+        {"joystick back to the pad", {1, 1}, {0, B}, pad_defaults, stored},
+        {"the pad to a joystick", {0, 1}, {0, B}, joystick_defaults, stored},
+        {"player 2 from none to a joystick", {0, 1}, {0, DOWN, DOWN, B}, stored, joystick_defaults},
+        {"away and back", {0, 1}, {0, B, 0, B}, stored, stored},
+        {"to the pad, then remapped",
+         {1, 1},
+         {0, B, 0, DOWN, B, 0, UP, 0, DOWN, 0, LEFT, 0, RIGHT, 0, A, 0, Y, 0, L, 0},
+         {UP, DOWN, LEFT, RIGHT, A, Y, L},
+         stored},
+    };
+    plug_joystick(0, 12, 2);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        pad_and_none();
+        for (PlayerKeys& keys : settings.players) {
+            keys.button1 = stored.button1;
+            keys.button2 = stored.button2;
+            keys.pause = stored.pause;
+        }
+        settings.players[0].use_joystick = c.p1.use_joystick;
+        settings.players[0].joystick = c.p1.joystick;
+        play(holding(c.frames));
+        input_config_menu();
+        EXPECT_EQ(keys_of(settings.players[0]), c.p1_keys);
+        EXPECT_EQ(keys_of(settings.players[1]), c.p2_keys);
     }
 }
 
@@ -444,6 +607,7 @@ TEST_F(InputConfig, CursorWrapsBothWays) {
 }
 
 TEST_F(InputConfig, JoystickOneMirrorsTheMenuKeys) {
+    pad_and_none();
     plug_joystick(0, 12, 2, "Menu Pad");
     auto axis = [](int number, int value) { return [=] { host_joystick_axis(0, number, value); }; };
     play({{0, axis(0, 32767)}, // right, still held from the option menu: no cycling
@@ -505,7 +669,7 @@ TEST_F(InputConfig, RemapScreensShowTheConfigurationAsItWasInEveryFrame) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        fresh_players();
+        pad_and_none();
         std::vector<Step> steps;
         for (HwButtons held : c.before)
             steps.push_back({held});

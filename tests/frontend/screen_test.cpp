@@ -13,6 +13,7 @@
 #include "frontend/settings.h"
 #include "handheld/hw_display.h"
 #include "handheld/hw_palette.h"
+#include "handheld/hw_timer.h"
 #include "host/host.h"
 #include "machine/machine.h"
 #include "machine/mem.h"
@@ -287,6 +288,40 @@ TEST_F(Screen, FrameRateCountsDrawnFramesOverOneSecond) {
     present_frame();
     EXPECT_EQ(fps_value, 60);
     EXPECT_TRUE(text_in_buffer(drawn, 32, 24, "60 FPS"));
+}
+
+// In full screen the frame-rate text starts at x 0: the first digit's left
+// column reaches the LCD's first column whatever the scale.
+TEST_F(Screen, FullScreenFrameRateTextKeepsItsFirstColumn) {
+    const struct {
+        const char* name;
+        ScreenSetup setup;
+    } cases[] = {
+        {"full", {SMS, 1, 0, 1, 0}},
+        {"full tall", {SMS_TALL, 1, 0, 1, 0}},
+        {"full Game Gear whole picture", {GG, 0, 0, 1, 0}},
+        {"full tall Game Gear whole picture", {GG_TALL, 0, 0, 1, 0}},
+    };
+    const uint8_t* five = hw_font_6x10 + 10 * '5';
+    int left_column_rows = 0;
+    for (int row = 0; row < 10; row++) left_column_rows += five[row] >> 5 & 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        use(c.setup);
+        game_screen_setup();
+        std::memset(hw_rgb_layer.current, 0, 320 * 240);
+        const uint8_t* drawn = hw_rgb_layer.current;
+        fps_display_on = 1;
+        fps_value = 59;
+        fps_last_time = hw_ticks_ms();
+        present_frame();
+        fps_display_on = 0;
+        ASSERT_TRUE(text_in_buffer(drawn, 0, 0, "59 FPS"));
+        const std::vector<uint32_t> lcd = host_lcd();
+        int white = 0;
+        for (int y = 0; y < 20; y++) white += lcd[y * 320] == 0xFFFFFF;
+        EXPECT_GE(white, left_column_rows) << "the 5's left column on the LCD's column 0";
+    }
 }
 
 }  // namespace

@@ -178,17 +178,24 @@ TEST_F(Joystick, DescriptorZeroIsAnOpenJoystick) {
     EXPECT_TRUE(faults().zero_closed);
 }
 
-TEST_F(Joystick, FailingReadsKeepTheStates) {
+// Unplugged with a button and the stick held, the joystick never reports
+// their release: a failing read releases everything, nothing pending does not.
+TEST_F(Joystick, FailingReadsReleaseEverything) {
     UsbJoystick* joy = open_joystick(0, 12, 2);
     host_joystick_button(0, 7, 1);
     host_joystick_axis(0, 1, -32767);
+    host_joystick_axis(0, 0, 32767);
     usbjoy_update(joy);
+    EXPECT_EQ(usbjoy_update(joy), 0) << "nothing pending";
+    EXPECT_EQ(usbjoy_read_failed(joy), 0);
+    EXPECT_EQ(held_buttons(joy), std::vector<int>{7});
+    EXPECT_EQ(directions(joy), (Directions{1, 0, 0, 1}));
     faults().reads_fail = true;
     host_joystick_button(0, 7, 0);
     EXPECT_EQ(usbjoy_update(joy), 0);
     EXPECT_EQ(usbjoy_read_failed(joy), 1);
-    EXPECT_EQ(held_buttons(joy), std::vector<int>{7});
-    EXPECT_EQ(directions(joy), (Directions{1, 0, 0, 0}));
+    EXPECT_EQ(held_buttons(joy), std::vector<int>{});
+    EXPECT_EQ(directions(joy), (Directions{0, 0, 0, 0}));
     faults().reads_fail = false;
     EXPECT_GT(usbjoy_update(joy), 0) << "plugged in again";
     EXPECT_EQ(usbjoy_read_failed(joy), 0);

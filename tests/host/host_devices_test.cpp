@@ -190,4 +190,33 @@ TEST_F(Devices, FakeJoystickSpeaksTheLinuxJoystickInterface) {
     hw->close(fd);
 }
 
+// Pulled out, as the kernel's device: what was not read is lost, the open
+// descriptor fails with ENODEV, the device file is gone; other joysticks
+// carry on.
+TEST_F(Devices, FakeJoystickUnplugged) {
+    std::string error;
+    ASSERT_TRUE(host_script_load("joystick 0 4 2 Gone\njoystick 1 4 2 Stays\n10 js0 button 2 1\n"
+                                 "20 js0 unplug\n30 js1 button 1 1\n",
+                                 &error))
+        << error;
+    const int gone = hw->open("/dev/input/js0", O_RDONLY);
+    const int stays = hw->open("/dev/input/js1", O_RDONLY);
+    ASSERT_GE(gone, 0);
+    ASSERT_GE(stays, 0);
+    js_event events[6];
+    EXPECT_EQ(hw->read(gone, events, sizeof events), static_cast<ssize_t>(sizeof events));
+    EXPECT_EQ(hw->read(stays, events, sizeof events), static_cast<ssize_t>(sizeof events));
+    hw->usleep(40000);
+    errno = 0;
+    EXPECT_EQ(hw->read(gone, events, sizeof events), -1);
+    EXPECT_EQ(errno, ENODEV);
+    uint8_t count = 0;
+    EXPECT_EQ(hw->ioctl(gone, JSIOCGBUTTONS, &count), -1);
+    EXPECT_EQ(errno, ENODEV);
+    EXPECT_LT(hw->open("/dev/input/js0", O_RDONLY), 0);
+    EXPECT_EQ(read_event(hw, stays).number, 1);
+    hw->close(gone);
+    hw->close(stays);
+}
+
 }  // namespace

@@ -80,6 +80,7 @@ TEST_F(InputScript, BadLinesAreRefusedWithTheirNumberAndChangeNothing) {
         {"10 js0 button 0 2\n", "line 1: expected js<0-7>"},
         {"10 js0 axis 1 40000\n", "line 1: expected js<0-7>"},
         {"10 js0 wobble 1 1\n", "line 1: expected js<0-7>"},
+        {"10 js0 unplug now\n", "line 1: expected js<0-7>"},
         {"joystick 8 4 2 Pad\n", "line 1: expected joystick <0-7>"},
         {"joystick 0 4 2\n", "line 1: expected joystick <0-7>"},
         {"10 " + std::string(1100, 'A') + "\n", "line 1: line too long"},
