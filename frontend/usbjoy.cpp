@@ -67,23 +67,49 @@ static void axis_moved(int value, int* negative_side, int* positive_side) {
         *positive_side = 1;
 }
 
-static void apply_event(UsbJoystick* joy, const uint8_t* event) {
+// Presses seen within one read, so that a press let go before the read is
+// not lost.
+struct JoyPresses {
+    int buttons[USBJOY_BUTTONS_KEPT];
+    int up, down, left, right;
+};
+
+static void apply_event(UsbJoystick* joy, const uint8_t* event, JoyPresses* seen) {
     const int value = static_cast<int16_t>(event[4] | event[5] << 8);
     const int type = event[6] & ~EVENT_INITIAL_STATE;
     const int number = event[7];
     if (type == EVENT_TYPE_BUTTON) {
-        if (number < USBJOY_BUTTONS_KEPT) joy->buttons[number] = value;
+        if (number < USBJOY_BUTTONS_KEPT) {
+            joy->device_buttons[number] = value;
+            if (value == 1) seen->buttons[number] = 1;
+        }
     } else if (type == EVENT_TYPE_AXIS) {
         if (number == 0)
-            axis_moved(value, &joy->left, &joy->right);
+            axis_moved(value, &joy->device_left, &joy->device_right);
         else if (number == 1)
-            axis_moved(value, &joy->up, &joy->down);
+            axis_moved(value, &joy->device_up, &joy->device_down);
+        seen->up |= joy->device_up;
+        seen->down |= joy->device_down;
+        seen->left |= joy->device_left;
+        seen->right |= joy->device_right;
     }
+}
+
+// What the reads report: the device's states, and what was pressed in this read.
+static void report_states(UsbJoystick* joy, const JoyPresses& seen) {
+    for (int i = 0; i < USBJOY_BUTTONS_KEPT; i++)
+        joy->buttons[i] = seen.buttons[i] ? 1 : joy->device_buttons[i];
+    joy->up = joy->device_up | seen.up;
+    joy->down = joy->device_down | seen.down;
+    joy->left = joy->device_left | seen.left;
+    joy->right = joy->device_right | seen.right;
 }
 
 static void release_all(UsbJoystick* joy) {
     std::memset(joy->buttons, 0, sizeof joy->buttons);
+    std::memset(joy->device_buttons, 0, sizeof joy->device_buttons);
     joy->up = joy->down = joy->left = joy->right = 0;
+    joy->device_up = joy->device_down = joy->device_left = joy->device_right = 0;
     joy->partial_bytes = 0;
 }
 
@@ -99,14 +125,19 @@ int usbjoy_update(UsbJoystick* joy) {
         // Nothing pending is no failure; an error or the end of the device is.
         joy->read_failed = got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
         // A joystick unplugged never reports its releases: all read released.
-        if (joy->read_failed) release_all(joy);
+        if (joy->read_failed)
+            release_all(joy);
+        else
+            report_states(joy, JoyPresses{});  // a flick seen by the last read is let go now
         return 0;
     }
     joy->read_failed = 0;
     const int total = kept + static_cast<int>(got);
     int at = 0;
+    JoyPresses seen{};
     for (; total - at >= USBJOY_EVENT_BYTES; at += USBJOY_EVENT_BYTES)
-        apply_event(joy, bytes + at);
+        apply_event(joy, bytes + at, &seen);
+    report_states(joy, seen);
     joy->partial_bytes = total - at;
     std::memcpy(joy->partial, bytes + at, static_cast<size_t>(joy->partial_bytes));
     return static_cast<int>(got);

@@ -18,8 +18,13 @@ struct UsbJoystick {
     char path[USBJOY_PATH_BYTES];
     int button_count; // as the device reports it, 0 to 255
     int axis_count;
+    // What the reads report: the device's states, except that a press let go
+    // within one read still reads pressed until the next read.
     int buttons[USBJOY_BUTTONS_KEPT];
     int up, down, left, right; // from axes 1 and 0
+    // The device's own states, as its events leave them.
+    int device_buttons[USBJOY_BUTTONS_KEPT];
+    int device_up, device_down, device_left, device_right;
     // The start of an event that a read cut short, completed by the next read.
     uint8_t partial[USBJOY_EVENT_BYTES];
     int partial_bytes;
@@ -35,7 +40,8 @@ int usbjoy_close(UsbJoystick* joy);
 // Reads the pending events: -1 without a joystick, 0 when nothing could be
 // read (with nothing pending the states stay; a read that fails, as an
 // unplugged joystick's do, releases every button and direction), otherwise
-// the bytes read.
+// the bytes read. A press and its release in one read (a flick shorter than
+// the time between reads) read pressed until the next read.
 int usbjoy_update(UsbJoystick* joy);
 // i: 0 up, 1 down, 2 left, 3 right; -1 for another i or without a joystick.
 int usbjoy_direction(int i, UsbJoystick* joy);

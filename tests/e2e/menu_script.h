@@ -36,6 +36,14 @@ public:
         frames_passed((ms - 10 + period_ - 1) / period_);
         return *this;
     }
+    // `down` and, `ms` later, `up`, both between two frames' reads: a flick
+    // that only the joystick's events still tell.
+    MenuScript& flicked_between_reads(int ms, const std::string& down, const std::string& up) {
+        line(next_ - 10 - ms, down);
+        line(next_ - 10, up);
+        frames_passed(1);
+        return *this;
+    }
     MenuScript& idle(int frames = 1) {
         frames_passed(frames);
         return *this;

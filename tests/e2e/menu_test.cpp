@@ -336,6 +336,24 @@ TEST_F(Menu, BrowserKeysMoveOnceAndRepeatOnlyWhenHeld) {
     }
 }
 
+// A stick pushed and let go between two reads of the browser still moves it
+// once, and the next frame reads it let go.
+TEST_F(Menu, AStickFlickBetweenTwoReadsMovesOneRow) {
+    for (int i = 1; i <= 20; i++) {
+        char name[16];
+        std::snprintf(name, sizeof name, "g%02d.sms", i);
+        write_text(roms + "/" + name, "x");
+    }
+    MenuScript script;
+    script.declare("joystick 0 12 2 Test Pad");
+    script.idle().flicked_between_reads(30, STICK_DOWN, STICK_CENTRE_Y).idle().snapshot("flick.png");
+    script.idle().flicked_between_reads(20, STICK_DOWN, STICK_CENTRE_Y).idle(3).snapshot("again.png").then("close");
+    const ProgramRun run = this->run(script);
+    expect_left(run);
+    EXPECT_EQ(number_under_cursor(snapshot("flick.png")), 1);
+    EXPECT_EQ(number_under_cursor(snapshot("again.png")), 2) << "one row a flick, not a held stick";
+}
+
 // The option menu's frames are 75 ms: 350 ms is read by five, 500 ms by
 // seven. The stick's left and right step a value as A and B do, once a press.
 TEST_F(Menu, OptionMenuKeysMoveOnceAndRepeatOnlyWhenHeld) {

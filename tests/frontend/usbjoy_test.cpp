@@ -158,8 +158,48 @@ TEST_F(Joystick, EventCutShortIsCompletedByTheNextRead) {
         for (int reads = 0; reads < 200 && read < events * USBJOY_EVENT_BYTES; reads++)
             read += std::max(usbjoy_update(joy), 0);
         EXPECT_EQ(read, events * USBJOY_EVENT_BYTES);
+        usbjoy_update(joy);  // a press let go within the last read reads let go now
         EXPECT_EQ(held_buttons(joy), std::vector<int>{9});
         EXPECT_EQ(directions(joy), (Directions{0, 0, 1, 0}));
+    }
+}
+
+// A flick shorter than the time between two reads: its press and release
+// come in one read. It reads pressed once, then let go; what is still held
+// stays held.
+TEST_F(Joystick, APressLetGoWithinOneReadReadsPressedUntilTheNextRead) {
+    const struct {
+        const char* name;
+        bool button;  // else an axis
+        int number, press, release;
+        std::vector<int> buttons_then;
+        Directions directions_then;
+    } cases[] = {
+        {"button 3", true, 3, 1, 0, {3}, {0, 0, 0, 0}},
+        {"stick up", false, 1, -32767, 0, {}, {1, 0, 0, 0}},
+        {"stick right", false, 0, 32767, 0, {}, {0, 0, 0, 1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        UsbJoystick* joy = open_joystick(0, 12, 2);
+        host_joystick_button(0, 5, 1);  // held throughout
+        usbjoy_update(joy);
+        if (c.button) {
+            host_joystick_button(0, c.number, c.press);
+            host_joystick_button(0, c.number, c.release);
+        } else {
+            host_joystick_axis(0, c.number, c.press);
+            host_joystick_axis(0, c.number, c.release);
+        }
+        EXPECT_GT(usbjoy_update(joy), 0);
+        std::vector<int> buttons = c.buttons_then;
+        buttons.push_back(5);
+        std::sort(buttons.begin(), buttons.end());
+        EXPECT_EQ(held_buttons(joy), buttons);
+        EXPECT_EQ(directions(joy), c.directions_then);
+        EXPECT_EQ(usbjoy_update(joy), 0) << "nothing pending";
+        EXPECT_EQ(held_buttons(joy), std::vector<int>{5});
+        EXPECT_EQ(directions(joy), (Directions{0, 0, 0, 0}));
     }
 }
 
