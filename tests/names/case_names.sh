@@ -3,9 +3,10 @@
 # (padded with dots to the longest one): at most 150 characters, so that a
 # line stays under 200, and a parameterised case named for what it checks
 # (tests/common/case_name.h), not by its index or a dump of its parameter.
+#   case_names.sh CTEST BUILD_DIR
 set -euo pipefail
-build=$1
-names=$(ctest --test-dir "$build" -N | sed -n 's/^ *Test *#[0-9]*: //p')
+ctest=$1 build=$2
+names=$("$ctest" --test-dir "$build" -N | sed -n 's/^ *Test *#[0-9]*: //p')
 if [[ -z $names ]]; then
   echo "no tests listed in $build"
   exit 1
