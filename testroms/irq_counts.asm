@@ -86,9 +86,7 @@ irq_done:
 main:
     call clear_report
     ld hl, registers
-    call vdp_init_regs
-    ld hl, screen_text          ; over by line 170; a longer text would miss
-    call text_show              ; the first frame interrupt, on line 192
+    call screen_start
     ld a, (CONFIG_LINE_RELOAD)
     ld e, 10
     call vdp_reg
@@ -107,6 +105,16 @@ registers:
     ;   0     1     2     3     4     5     6     7     8     9     10
     db 0x16, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFB, 0x00, 0x00, 0x00, 0xFF
 
+    include "vdp.inc"
+
+; The registers from hl, then the text with the display still off. It is
+; over by line 170: a longer text would miss the first frame interrupt, on
+; line 192. Kept after the code above, which stays where it was.
+screen_start:
+    call vdp_init_regs
+    ld hl, screen_text
+    jp text_show
+
 screen_text:                    ; row, column, text
     db 9, 2
     db "IRQ_COUNTS: A TEST CARTRIDGE", 0
@@ -116,7 +124,6 @@ screen_text:                    ; row, column, text
     db "INTERRUPTS IN WORK RAM", 0
     db 0xFF
 
-    include "vdp.inc"
     include "text.inc"
 
     ds 0x7FF0 - $, 0

@@ -21,7 +21,7 @@ MARKER_OFFSET:  equ 0x2000
     di
     im 1
     ld sp, 0xDFF0
-    jp main
+    jp screen_start
 
     ds 0x0038 - $, 0
     ei
@@ -31,14 +31,6 @@ MARKER_OFFSET:  equ 0x2000
     retn
 
 main:
-    ld hl, registers
-    call vdp_init_regs
-    ld hl, screen_text
-    call text_show
-    ld a, 0x40                  ; display on, no interrupts: nothing acknowledges them
-    ld e, 1
-    call vdp_reg
-
     ld a, (0x8000 + MARKER_OFFSET)
     ld (R_RESET_SLOT2), a
     ld a, 3
@@ -84,6 +76,18 @@ main:
 idle:
     halt
     jr idle
+
+; The screen first: the registers, the text with the display off, then the
+; display on. Kept after the code above, which stays where it was.
+screen_start:
+    ld hl, registers
+    call vdp_init_regs
+    ld hl, screen_text
+    call text_show
+    ld a, 0x40                  ; display on, no interrupts: nothing acknowledges them
+    ld e, 1
+    call vdp_reg
+    jp main
 
 registers:
     ;   0     1     2     3     4     5     6     7     8     9     10

@@ -53,12 +53,7 @@ main:
     ld (EVER_DC), a
     ld (EVER_DD), a
     ld hl, registers
-    call vdp_init_regs
-    ld hl, screen_text
-    call text_show
-    ld a, 0x60                  ; display on, frame interrupt on
-    ld e, 1
-    call vdp_reg
+    call screen_start
     in a, (VDP_CTRL)            ; nothing pending at the start
     ei
 
@@ -122,6 +117,18 @@ registers:
     ;   0     1     2     3     4     5     6     7     8     9     10
     db 0x06, 0x20, 0xFF, 0xFF, 0xFF, 0xFF, 0xFB, 0x00, 0x00, 0x00, 0xFF
 
+    include "vdp.inc"
+
+; The registers from hl, the text with the display still off, then the
+; display on. Kept after the code above, which stays where it was.
+screen_start:
+    call vdp_init_regs
+    ld hl, screen_text
+    call text_show
+    ld a, 0x60                  ; display on, frame interrupt on
+    ld e, 1
+    jp vdp_reg
+
 screen_text:                    ; row, column, text
     db 9, 2
     db "PADLOG: A TEST CARTRIDGE", 0
@@ -131,7 +138,6 @@ screen_text:                    ; row, column, text
     db "SAVES/PADLOG.SRAM ON LEAVING", 0
     db 0xFF
 
-    include "vdp.inc"
     include "text.inc"
 
     ds 0x8000 - $, 0
