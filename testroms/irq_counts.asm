@@ -1,5 +1,6 @@
 ; Machine test cartridge: counts frame, line and pause interrupts and the V
-; counter seen in each handler, and reports them in work RAM.
+; counter seen in each handler, and reports them in work RAM. The screen
+; says so, drawn with the display off before the first frame interrupt.
 ;
 ; Two configuration bytes near the end of the image let a test vary the run
 ; without another cartridge: CONFIG_LINE_RELOAD goes to register 10 (lines
@@ -85,7 +86,7 @@ irq_done:
 main:
     call clear_report
     ld hl, registers
-    call vdp_init_regs
+    call screen_start
     ld a, (CONFIG_LINE_RELOAD)
     ld e, 10
     call vdp_reg
@@ -105,6 +106,25 @@ registers:
     db 0x16, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFB, 0x00, 0x00, 0x00, 0xFF
 
     include "vdp.inc"
+
+; The registers from hl, then the text with the display still off. It is
+; over by line 170: a longer text would miss the first frame interrupt, on
+; line 192. Kept after the code above, which stays where it was.
+screen_start:
+    call vdp_init_regs
+    ld hl, screen_text
+    jp text_show
+
+screen_text:                    ; row, column, text
+    db 9, 2
+    db "IRQ_COUNTS: A TEST CARTRIDGE", 0
+    db 12, 2
+    db "COUNTS FRAME, LINE AND PAUSE", 0
+    db 14, 2
+    db "INTERRUPTS IN WORK RAM", 0
+    db 0xFF
+
+    include "text.inc"
 
     ds 0x7FF0 - $, 0
 CONFIG_LINE_RELOAD:

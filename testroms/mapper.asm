@@ -1,7 +1,8 @@
 ; Machine test cartridge: Sega mapper banking and cartridge RAM. A 64 KB
 ; image of four banks, each with its marker at bank offset 0x2000; the code
-; stays in the first 1 KB, which no bank register moves. Each step's reading
-; goes to work RAM.
+; that runs once a bank register is written stays in the first 1 KB, which no
+; bank register moves. Each step's reading goes to work RAM. First the screen
+; says so, drawn with the display off.
 
 RESULTS:        equ 0xC000
 R_RESET_SLOT2:  equ 0xC000  ; 0xA000 after reset: the first 16 KB again (bank 0)
@@ -20,7 +21,7 @@ MARKER_OFFSET:  equ 0x2000
     di
     im 1
     ld sp, 0xDFF0
-    jp main
+    jp screen_start
 
     ds 0x0038 - $, 0
     ei
@@ -75,6 +76,34 @@ main:
 idle:
     halt
     jr idle
+
+; The screen first: the registers, the text with the display off, then the
+; display on. Kept after the code above, which stays where it was.
+screen_start:
+    ld hl, registers
+    call vdp_init_regs
+    ld hl, screen_text
+    call text_show
+    ld a, 0x40                  ; display on, no interrupts: nothing acknowledges them
+    ld e, 1
+    call vdp_reg
+    jp main
+
+registers:
+    ;   0     1     2     3     4     5     6     7     8     9     10
+    db 0x06, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFB, 0x00, 0x00, 0x00, 0xFF
+
+screen_text:                    ; row, column, text
+    db 9, 2
+    db "MAPPER: A TEST CARTRIDGE", 0
+    db 12, 2
+    db "SWITCHES BANKS OF ROM AND RAM", 0
+    db 14, 2
+    db "AND KEEPS WHAT IT READ IN RAM", 0
+    db 0xFF
+
+    include "vdp.inc"
+    include "text.inc"
 
     ds MARKER_OFFSET - $, 0
     db 0xB0                     ; bank 0

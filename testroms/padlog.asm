@@ -1,6 +1,7 @@
 ; Pad test cartridge: reads both pad ports once a frame and keeps what it saw
 ; in its battery RAM, so that the battery-RAM file a run leaves shows the pad
-; bits the game read. A pressed contact reads 0.
+; bits the game read. A pressed contact reads 0. The screen says so, drawn
+; with the display off before the first frame interrupt.
 ;
 ; Port 0xDC: bits 0-5 pad 1 up, down, left, right, button 1, button 2;
 ; bits 6-7 pad 2 up, down. Port 0xDD: bits 0-3 pad 2 left, right,
@@ -52,7 +53,7 @@ main:
     ld (EVER_DC), a
     ld (EVER_DD), a
     ld hl, registers
-    call vdp_init_regs
+    call screen_start
     in a, (VDP_CTRL)            ; nothing pending at the start
     ei
 
@@ -117,5 +118,26 @@ registers:
     db 0x06, 0x20, 0xFF, 0xFF, 0xFF, 0xFF, 0xFB, 0x00, 0x00, 0x00, 0xFF
 
     include "vdp.inc"
+
+; The registers from hl, the text with the display still off, then the
+; display on. Kept after the code above, which stays where it was.
+screen_start:
+    call vdp_init_regs
+    ld hl, screen_text
+    call text_show
+    ld a, 0x60                  ; display on, frame interrupt on
+    ld e, 1
+    jp vdp_reg
+
+screen_text:                    ; row, column, text
+    db 9, 2
+    db "PADLOG: A TEST CARTRIDGE", 0
+    db 12, 2
+    db "LOGS BOTH PADS IN BATTERY RAM,", 0
+    db 14, 2
+    db "SAVES/PADLOG.SRAM ON LEAVING", 0
+    db 0xFF
+
+    include "text.inc"
 
     ds 0x8000 - $, 0

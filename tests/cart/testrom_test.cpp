@@ -1,9 +1,10 @@
 // The project's machine test cartridges run on the whole machine and report
 // through work RAM: interrupt counts and V counter values per frame, the
 // pause NMI, Sega mapper banking with cartridge RAM, and (in battery RAM)
-// the pad bits read every frame.
+// the pad bits read every frame. Their screens say which cartridge runs.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -11,6 +12,8 @@
 
 #include "machine/machine.h"
 #include "machine/mem.h"
+#include "machine/vdp.h"
+#include "machine/video.h"
 #include "tests/cart/cart_files.h"
 #include "tests/tools/headless_machine.h"
 
@@ -149,6 +152,58 @@ TEST(PadLogTest, BothPadsPortBitsEveryFrameAndEachChange) {
     EXPECT_EQ(sram[PADLOG_LAST + 1], 0xFF);
     EXPECT_EQ(sram[PADLOG_EVER], 0xBF & 0x67) << "every bit pressed in some frame";
     EXPECT_EQ(sram[PADLOG_EVER + 1], 0xF7 & 0xFE & 0xF9);
+}
+
+// The text the picture shows on name row `row`, spaces around it dropped:
+// each 8 x 8 cell read as one-bit rows (lit or black) and matched against the
+// font the cartridge loaded, where tile t (plane 0) shows character t + 0x20.
+// A cell that matches no tile reads '~'.
+std::string text_on_screen_row(int row) {
+    static uint8_t rgb[VIDEO_SURFACE_WIDTH * VIDEO_SURFACE_HEIGHT * 3];
+    headless_surface_rgb(rgb);
+    std::string text;
+    for (int column = 0; column < 32; column++) {
+        uint8_t cell[8] = {};
+        for (int y = 0; y < 8; y++) {
+            for (int x = 0; x < 8; x++) {
+                const int line = row * 8 + y + frame_bitmap.y_offset;
+                const int pixel = column * 8 + x + frame_bitmap.x_offset;
+                const uint8_t* p = rgb + 3 * (line * VIDEO_SURFACE_WIDTH + pixel);
+                if (p[0] | p[1] | p[2]) cell[y] |= 0x80 >> x;
+            }
+        }
+        char shown = '~';
+        for (int tile = 0; tile < 64 && shown == '~'; tile++) {
+            bool same = true;
+            for (int y = 0; y < 8; y++)
+                same = same && vdp.vram[tile * 32 + y * 4] == cell[y];
+            if (same) shown = char(0x20 + tile);
+        }
+        text += shown;
+    }
+    const size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos) return "";
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// A newcomer opening one of them sees its name and what it does, not a black
+// screen that looks like a broken emulator.
+TEST(TestCartridgeScreen, ShowsItsNameAndWhatItDoes) {
+    for (const char* name : {"irq_counts", "mapper", "padlog"}) {
+        SCOPED_TRACE(name);
+        const std::string path = std::string(TOLVERN_TESTROM_DIR) + "/" + name + ".sms";
+        ASSERT_EQ(headless_start(path.c_str()), 1);
+        headless_run_frames(3);
+        std::string title = name;
+        for (char& c : title)
+            c = char(std::toupper(static_cast<unsigned char>(c)));
+        EXPECT_EQ(text_on_screen_row(9), title + ": A TEST CARTRIDGE");
+        for (int row : {12, 14}) {
+            const std::string line = text_on_screen_row(row);
+            EXPECT_GT(line.size(), 10u) << "row " << row;
+            EXPECT_EQ(line.find('~'), std::string::npos) << line;
+        }
+    }
 }
 
 }  // namespace

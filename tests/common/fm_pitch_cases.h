@@ -2,7 +2,11 @@
 // clocks, and F-number x chip rate x 2^block / 2^19 x the slot's multiple.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 struct FmPitchCase {
     int fnum, block, multiple, rate;
@@ -15,6 +19,14 @@ inline constexpr FmPitchCase FM_PITCH_CASES[] = {
     {290, 3, 2, 22050}, {290, 4, 0, 22050}, {511, 1, 1, 22050}, {100, 7, 1, 48000},
     {300, 0, 15, 22050}, {400, 2, 11, 22050}, {257, 5, 3, 44100},
 };
+
+// Each case's name in the test run: "f290_block4_mul1_22050hz".
+inline std::string fm_pitch_case_name(const ::testing::TestParamInfo<FmPitchCase>& info) {
+    const FmPitchCase& p = info.param;
+    char name[64];
+    std::snprintf(name, sizeof name, "f%d_block%d_mul%d_%dhz", p.fnum, p.block, p.multiple, p.rate);
+    return name;
+}
 
 inline double fm_note_frequency(const FmPitchCase& p, double clock = 3579545.0) {
     // The chip's frequency multiples; index 0 is one half.

@@ -44,7 +44,8 @@ TEST_P(FmAPitch, NoteFrequencyFollowsFNumberBlockAndMultiple) {
     EXPECT_NEAR(frequency(out.melodic, p.rate / 20, p.rate), expected, expected * 0.005);
 }
 
-INSTANTIATE_TEST_SUITE_P(Notes, FmAPitch, ::testing::ValuesIn(FM_PITCH_CASES));
+INSTANTIATE_TEST_SUITE_P(Notes, FmAPitch, ::testing::ValuesIn(FM_PITCH_CASES),
+                         fm_pitch_case_name);
 
 using FmAFigures = FmAChipTest;
 

@@ -21,7 +21,8 @@ TEST_P(FmBPitch, NoteFrequencyFollowsFNumberBlockAndMultiple) {
         << "F " << p.fnum << " block " << p.block << " MUL " << p.multiple;
 }
 
-INSTANTIATE_TEST_SUITE_P(Notes, FmBPitch, ::testing::ValuesIn(FM_PITCH_CASES));
+INSTANTIATE_TEST_SUITE_P(Notes, FmBPitch, ::testing::ValuesIn(FM_PITCH_CASES),
+                         fm_pitch_case_name);
 
 // Peak level in dB relative to full scale (2042) of a held note.
 double held_level_db(const std::vector<int16_t>& out) {

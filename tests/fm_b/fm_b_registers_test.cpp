@@ -1,6 +1,7 @@
 // Register writes: pitch, keys, instruments, volumes and the rhythm register.
 #include <cstring>
 
+#include "tests/common/case_name.h"
 #include "tests/fm_b/fm_b_test_util.h"
 
 namespace {
@@ -87,7 +88,8 @@ TEST_P(FmBMirrors, RegistersNineToFifteenAddressChannelsZeroToSix) {
 INSTANTIATE_TEST_SUITE_P(Mirrors, FmBMirrors,
                          ::testing::Values(MirrorCase{0x19, 0x80, 0}, MirrorCase{0x1F, 0x44, 6},
                                            MirrorCase{0x29, 0x15, 0}, MirrorCase{0x2C, 0x1E, 3},
-                                           MirrorCase{0x39, 0x52, 0}, MirrorCase{0x3F, 0x27, 6}));
+                                           MirrorCase{0x39, 0x52, 0}, MirrorCase{0x3F, 0x27, 6}),
+                         [](const auto& info) { return "register_" + case_hex(info.param.reg); });
 
 TEST_F(FmBRegisters, UnusedRegistersDoNothing) {
     const FmBChip before = copy_of(chip());

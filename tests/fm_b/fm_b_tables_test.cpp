@@ -65,6 +65,7 @@ TEST_P(FmBRates, StepsFollowTheChipRateOverTheOutputRate) {
 
 INSTANTIATE_TEST_SUITE_P(Rates, FmBRates,
                          ::testing::Values(RateCase{22050, 2.2547}, RateCase{44100, 1.12734},
-                                           RateCase{8000, 6.21449}, RateCase{48000, 1.03575}));
+                                           RateCase{8000, 6.21449}, RateCase{48000, 1.03575}),
+                         [](const auto& info) { return std::to_string(info.param.rate) + "hz"; });
 
 } // namespace

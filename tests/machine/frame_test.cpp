@@ -1,5 +1,6 @@
 // The frame loop: scanlines, line and frame interrupts, the pause NMI,
 // frames run without drawing and the cycle budgets of the speed factor.
+#include "tests/common/case_name.h"
 #include "tests/machine/machine_fixture.h"
 #include "tests/machine/test_files.h"
 
@@ -77,7 +78,7 @@ TEST_P(FrameIrqCounts, CartridgeCountsWhatTheFrameRaises) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FrameIrqCounts, ::testing::ValuesIn(irq_count_cases),
-                         [](const auto& info) { return "case" + std::to_string(info.index); });
+                         CaseNamedByField());
 
 TEST_F(Frame, FrameInterruptOffCountsNoFrames) {
     image = testrom("irq_counts.sms");

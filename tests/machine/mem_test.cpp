@@ -1,5 +1,6 @@
 // The memory map of each mapper, driven through the CPU's write hook and read
 // back through the CPU's page table.
+#include "tests/common/case_name.h"
 #include "tests/machine/machine_fixture.h"
 
 #include <gtest/gtest.h>
@@ -150,8 +151,7 @@ TEST_P(MapperMap, PagesShowWhatTheRegistersSelect) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, MapperMap, ::testing::ValuesIn(map_cases),
-                         [](const auto& info) { return "case" + std::to_string(info.index); });
+INSTANTIATE_TEST_SUITE_P(Cases, MapperMap, ::testing::ValuesIn(map_cases), CaseNamedByField());
 
 class Memory : public ::testing::Test {
   protected:

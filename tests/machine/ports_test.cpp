@@ -1,5 +1,6 @@
 // Port decoding of each console for every low port byte, and the pads, pins
 // and Game Gear registers behind the ports.
+#include "tests/common/case_name.h"
 #include "tests/machine/machine_fixture.h"
 
 #include <gtest/gtest.h>
@@ -223,8 +224,7 @@ TEST_P(Pads, ReadAsWired) {
     EXPECT_EQ(z80_port_read(c.port), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Pads, ::testing::ValuesIn(pad_cases),
-                         [](const auto& info) { return "case" + std::to_string(info.index); });
+INSTANTIATE_TEST_SUITE_P(Cases, Pads, ::testing::ValuesIn(pad_cases), CaseNamedByField());
 
 TEST_F(Ports, MemoryControlBit2TurnsThePadsIntoOpenBus) {
     start(CONSOLE_SMS);

@@ -5,6 +5,7 @@
 #include "sound/audio.h"
 #include "sound/fm.h"
 #include "sound/psg.h"
+#include "tests/common/case_name.h"
 #include "tests/machine/machine_fixture.h"
 #include "tests/machine/test_files.h"
 
@@ -323,7 +324,7 @@ TEST_P(HostileState, IsRefusedAndTheGameRunsOnUntouched) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, HostileState, ::testing::ValuesIn(hostile_cases),
-                         [](const auto& info) { return "case" + std::to_string(info.index); });
+                         CaseNamedByField());
 
 TEST_F(State, UnspoiledCopyOfTheHostileFixtureLoads) {
     start(testrom("demo.sms"));

@@ -1,5 +1,6 @@
 // The VDP through its ports: the control protocol, data port, CRAM, status
 // and the IRQ line, the display modes and the two counters.
+#include "tests/common/case_name.h"
 #include "tests/machine/machine_fixture.h"
 #include "z80/z80_internal.h"
 
@@ -99,7 +100,7 @@ TEST_P(VdpProtocol, FollowsTheTwoByteCommands) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, VdpProtocol, ::testing::ValuesIn(protocol_cases),
-                         [](const auto& info) { return "case" + std::to_string(info.index); });
+                         CaseNamedByField());
 
 TEST_F(Vdp, RegisterNumberTakesFourBitsAndTheValueTheFirstByte) {
     start();
@@ -215,7 +216,19 @@ TEST_P(VdpIrq, LineFollowsFlagsAndEnables) {
     EXPECT_EQ(z80_regs.irq_line != 0, c.expected_high);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, VdpIrq, ::testing::ValuesIn(irq_cases));
+// "line_pending_low_reg0_0x10_goes_high"
+std::string irq_case_name(const ::testing::TestParamInfo<IrqCase>& info) {
+    const IrqCase& c = info.param;
+    const char* pending =
+        c.line_pending ? (c.frame_pending ? "both" : "line") : (c.frame_pending ? "frame" : "none");
+    std::string act = c.act == Act::status
+                          ? "status_read"
+                          : (c.act == Act::reg0 ? "reg0_" : "reg1_") + case_hex(c.value);
+    return std::string(pending) + "_pending_" + (c.line_high_before ? "high_" : "low_") + act +
+           (c.expected_high ? "_goes_high" : "_goes_low");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, VdpIrq, ::testing::ValuesIn(irq_cases), irq_case_name);
 
 TEST_F(Vdp, StatusReadReturnsAndClearsEverything) {
     start();

@@ -1,5 +1,6 @@
 // The settings record, its file image and the settings files.
 #include "frontend/settings.h"
+#include "tests/common/case_name.h"
 #include "tests/machine/test_files.h"
 
 #include <gtest/gtest.h>
@@ -296,7 +297,7 @@ TEST_P(SettingsFields, OutOfRangeFieldsComeBackInRange) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SettingsFields, ::testing::ValuesIn(field_cases),
-                         [](const auto& info) { return "case" + std::to_string(info.index); });
+                         CaseNamedByField());
 
 TEST(Settings, SpeedComesBackInRange) {
     const struct {

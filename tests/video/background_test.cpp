@@ -1,5 +1,6 @@
 // Background lines: tile decoding and flips, attribute bits, scrolling with its
 // locks and wrap, and the cache that follows only marked VRAM rows.
+#include "tests/common/case_name.h"
 #include "tests/video/video_test_fixture.h"
 
 namespace {
@@ -26,6 +27,11 @@ TEST_P(BackgroundFlipTest, DecodesEveryRowInItsOrientation) {
     }
 }
 
+// "word_0x0600": the name word's bits above the tile number.
+std::string flip_case_name(const ::testing::TestParamInfo<FlipCase>& info) {
+    return "word_" + case_hex(info.param.flags, 4);
+}
+
 INSTANTIATE_TEST_SUITE_P(NameWordBits, BackgroundFlipTest,
                          ::testing::Values(FlipCase{0x0000, false, false, 0x00},
                                            FlipCase{0x0200, true, false, 0x00},
@@ -33,7 +39,8 @@ INSTANTIATE_TEST_SUITE_P(NameWordBits, BackgroundFlipTest,
                                            FlipCase{0x0600, true, true, 0x00},
                                            FlipCase{0x0800, false, false, 0x10},
                                            FlipCase{0x1000, false, false, 0x20},
-                                           FlipCase{0x1E00, true, true, 0x30}));
+                                           FlipCase{0x1E00, true, true, 0x30}),
+                         flip_case_name);
 
 // Each column c of name row 0 shows a solid tile of colour (c % 15) + 1.
 class ScrollTest : public VideoTest {
