@@ -36,7 +36,7 @@ constexpr uint64_t WINDOW_SYNC_SLACK_NS = 2000 * HOST_NS_PER_MS;
 constexpr uint64_t START_WAIT_REAL_NS = 40 * HOST_NS_PER_MS;
 constexpr int START_WAIT_FLIPS = 12;
 constexpr uint64_t STREAM_STALL_NS = 100 * HOST_NS_PER_MS;
-constexpr uint64_t WINDOW_SYNC_STEP_NS = 1 * HOST_NS_PER_MS;
+constexpr uint64_t WINDOW_SYNC_STEP_NS = 5 * HOST_NS_PER_MS;  // a card behind: its pulls wake the sync too
 
 // What the device played since it was opened, for the verbose report.
 struct HostPace {
@@ -179,16 +179,18 @@ static void sync_virtual_locked(HostLock& lock) {
     clock_advance_to_locked(host_dsp.stream_end_ns);
 }
 
-// A sound card's queue paces the program, as the handheld's own card does;
-// without one that plays in real time, the stream's own time line.
+// The stream's own time line paces the program: a frame is played when the
+// PC's clock reaches its end. A sound card that falls behind that clock (its
+// queue above its high water while it plays) holds the sync until it has caught up, as the
+// handheld's own card paces it. A card that pulls in bursts (a sound server)
+// or plays silence where it ran dry does not slow the program: the time line
+// makes up a late wake-up, and the card's start cushion absorbs the bursts.
 static void sync_window_locked(HostLock& lock) {
     for (;;) {
         const uint64_t now = clock_now_locked();
         if (!host_dsp.open || now >= host_dsp.stream_end_ns + WINDOW_SYNC_SLACK_NS) return;
-        const bool card = audio_out_keeps_time();
-        if (card ? audio_out_queued() <= audio_out_low_water() : now >= host_dsp.stream_end_ns) return;
-        const uint64_t left = card ? WINDOW_SYNC_STEP_NS : host_dsp.stream_end_ns - now;
-        clock_wait_locked(lock, std::min(left, WINDOW_SYNC_STEP_NS));
+        if (now >= host_dsp.stream_end_ns && !audio_out_behind()) return;
+        clock_wait_locked(lock, now < host_dsp.stream_end_ns ? host_dsp.stream_end_ns - now : WINDOW_SYNC_STEP_NS);
         clock_poll_locked();
     }
 }
