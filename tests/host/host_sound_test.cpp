@@ -3,6 +3,7 @@
 // the WAV recording.
 #include <fcntl.h>
 #include <linux/soundcard.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -259,6 +260,52 @@ TEST_F(SoundDevice, MainThreadWithNothingToDoDoesNotStopTheSoundThread) {
     const Trace trace = run_program(hw, 5, true);
     EXPECT_EQ(trace.clock_at_poll.size(), 5u);
     EXPECT_GE(trace.syncs, 5u);
+}
+
+// A device or FIFO named as the recording is written in place, never
+// replaced by a file (a FIFO in a folder of the test's own, and a link to
+// /dev/null that a rename would replace, not /dev/null itself).
+TEST_F(SoundDevice, WavToADeviceOrFifoIsWrittenInPlace) {
+    const std::string folder = temporary_folder();
+    const std::string fifo = folder + "/player", link = folder + "/null";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(symlink("/dev/null", link.c_str()), 0);
+    std::vector<int16_t> samples(367 * 2, 1234);
+    auto record = [&](const std::string& path) {
+        setenv("TOLVERN_HOST_WAV", path.c_str(), 1);
+        host_reset();
+        const int fd = open_dsp(22050, 16, 1);
+        hw->write(fd, samples.data(), samples.size() * 2);
+        hw->close(fd);
+        unsetenv("TOLVERN_HOST_WAV");
+        host_reset();
+    };
+    struct stat info {};
+    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    record(fifo);
+    std::vector<uint8_t> got(4096);
+    const ssize_t n = read(reader, got.data(), got.size());
+    close(reader);
+    EXPECT_EQ(n, static_cast<ssize_t>(44 + samples.size() * 2)) << "header and samples through the FIFO";
+    EXPECT_EQ(std::string(got.begin(), got.begin() + 4), "RIFF");
+    ASSERT_EQ(lstat(fifo.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode)) << "still the FIFO";
+
+    record(link);
+    ASSERT_EQ(lstat(link.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode)) << "the link to the device stays";
+
+    ::testing::internal::CaptureStderr();
+    record(fifo);  // nobody reads: refused with a line, not waited for
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("cannot write " + fifo + ": "), std::string::npos) << said;
+    ASSERT_EQ(lstat(fifo.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+    for (const std::string& name : {fifo, link}) EXPECT_NE(access((name + ".tmp").c_str(), F_OK), 0) << name;
+    unlink(fifo.c_str());
+    unlink(link.c_str());
+    rmdir(folder.c_str());
 }
 
 TEST_F(SoundDevice, WavHoldsEverythingPlayedInTheFirstFormat) {
