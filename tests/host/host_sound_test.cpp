@@ -152,7 +152,11 @@ TEST_F(SoundDevice, LateWakeUpsAreMadeUpOnTheStreamsTimeLine) {
             EXPECT_GE(host_clock_ns(), now + 16666666);
         } else {
             EXPECT_EQ(state.stream_end_ns, end_before + 16666666);
-            EXPECT_EQ(host_clock_ns(), now) << "behind its time line: the sync returns at once";
+            // Behind its time line the sync lasts three fifths of the frame: a
+            // sound thread whose sync returns within half a frame paces the
+            // frame itself and would lose the time made up.
+            EXPECT_GE(host_clock_ns(), now + 10000000) << "behind its time line: the shortest frame";
+            EXPECT_LT(host_clock_ns(), now + 16666666) << "behind its time line: shorter than a frame";
         }
     }
     hw->close(fd);
