@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include <random>
 #include <thread>
 
+#include "host/host_internal.h"
 #include "tests/host/host_fixture.h"
 
 namespace {
@@ -347,6 +349,40 @@ TEST_F(SoundDevice, WavHoldsEverythingPlayedInTheFirstFormat) {
     EXPECT_EQ(u32(40), data);
     EXPECT_EQ(std::memcmp(wav.data() + 44 + 2 * data / 3, samples.data(), data / 3), 0);
     EXPECT_NE(access((path + ".tmp").c_str(), F_OK), 0);
+}
+
+
+// The sound card's pulls (SDL's audio thread) against the queue the sound
+// device fills, without a card (the queue is the same): the card starts on a
+// cushion of three pulls, drops what it missed by starting late, and after
+// running dry waits for the cushion again, so that a card that pulls while
+// the program writes a frame at a time does not run dry at every pull.
+TEST_F(SoundDevice, CardStartsOnACushionAndDropsWhatItMissed) {
+    ::testing::internal::CaptureStderr();
+    audio_out_configure(22050, 16, 2);  // no sound library here: the queue alone
+    ::testing::internal::GetCapturedStderr();
+    constexpr int PULL = 512 * 4;
+    std::vector<uint8_t> out(PULL);
+    auto push = [](int bytes, uint8_t value) {
+        const std::vector<uint8_t> data(static_cast<size_t>(bytes), value);
+        audio_out_push(data.data(), data.size());
+    };
+    auto pull = [&] {
+        audio_out_fill(out.data(), PULL);
+        return std::count(out.begin(), out.end(), 0) == PULL ? 0 : out[0];
+    };
+    push(2 * PULL, 1);
+    EXPECT_EQ(pull(), 0) << "two pulls queued: not yet";
+    EXPECT_EQ(audio_out_queued(), 2u * PULL) << "nothing taken while waiting";
+    push(2 * PULL, 2);  // four pulls now: one too many, the oldest
+    EXPECT_EQ(pull(), 1) << "the second of the first two pulls";
+    EXPECT_EQ(audio_out_queued(), 2u * PULL);
+    EXPECT_EQ(pull(), 2);
+    EXPECT_EQ(pull(), 2);
+    EXPECT_EQ(pull(), 0) << "ran dry";
+    push(2 * PULL, 3);
+    EXPECT_EQ(pull(), 0) << "after running dry the cushion is waited for again";
+    audio_out_close();
 }
 
 }  // namespace
