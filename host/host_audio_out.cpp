@@ -173,7 +173,6 @@ bool audio_out_behind() {
            host_audio.queue.size() > AUDIO_HIGH_PULLS * pull_bytes();
 }
 
-
 void audio_out_close() {
     HostAudioOut& out = host_audio;
     if (out.device != 0) SDL_CloseAudioDevice(out.device);

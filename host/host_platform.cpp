@@ -439,8 +439,9 @@ static int host_puts(const char* line) {
 // In real time a spinning thread sleeps until another thread calls the host
 // (the sound thread moves the ring just before it reads the timer) or a few
 // milliseconds have passed. Virtual time does not see the call: a headless
-// run is unchanged.
+// run is unchanged (and headless the call does not even take the lock).
 static void host_spin_wait() {
+    if (core.started && clock_is_virtual()) return;
     HostLock lock(core.lock);
     host_start_locked(lock);
     if (clock_is_virtual()) return;

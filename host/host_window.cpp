@@ -11,6 +11,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "host/host_internal.h"
 
@@ -64,6 +65,10 @@ static HostWindow host_window;
 
 bool window_open() {
     if (host_window.window != nullptr) return true;
+    // Without a graphics card (a virtual machine, Xvfb) Mesa draws in software
+    // on a thread per core; for one 960 x 720 picture a frame their wake-ups
+    // cost more than they share: one thread (unless the user chose).
+    setenv("LP_NUM_THREADS", "1", 0);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0) {
         host_message("no window (%s): running headless", SDL_GetError());
         return false;
