@@ -125,11 +125,11 @@ void game_loop_start() {
 
 static int ring_next(int slot) { return slot + 1 > SOUND_RING_SLOTS - 1 ? 0 : slot + 1; }
 
-void game_burst() {
+bool game_burst() {
     for (int n = FRAME_BURST_LIMIT;;) {
         const int pos = sound_ring_pos.load(std::memory_order_relaxed);
         const int write_pos = pos == 0 ? SOUND_RING_SLOTS - 1 : pos - 1;
-        if (write_pos == read_pos) return;  // caught up
+        if (write_pos == read_pos) return n < FRAME_BURST_LIMIT;  // caught up
         int16_t* slot = sound_ring[read_pos];
         read_pos = ring_next(read_pos);
         if (read_pos == write_pos) {  // the newest frame is the one shown
@@ -141,18 +141,20 @@ void game_burst() {
         }
         game_running = poll_input();
         audio_mix_stereo(slot, audio.samples_per_frame);
-        if (read_pos == write_pos) return;
+        if (read_pos == write_pos) return true;
         if (--n == 0) {
             // Too far behind: give the lost time up; the skipped slots play
             // their old samples again.
             read_pos = write_pos;
-            return;
+            return true;
         }
     }
 }
 
+// Between frames the loop spins until the sound thread moves the ring on.
 void game_run() {
-    while (game_running) game_burst();
+    while (game_running)
+        if (!game_burst()) hw_platform->spin_wait();
 }
 
 // What the game kept in its battery RAM is lost: the player reads it over the

@@ -20,8 +20,9 @@ void game_frame_bitmap_setup();
 void game_loop_start();
 // One burst: a frame for every ring slot played since the last look (the
 // newest drawn), at most FRAME_BURST_LIMIT, then the read position jumps to
-// the write position if still behind.
-void game_burst();
+// the write position if still behind. False when the ring had not moved
+// (nothing to emulate).
+bool game_burst();
 // Bursts until a poll asks to leave.
 void game_run();
 // Battery RAM written, machine stopped, sound paused, layers restored.

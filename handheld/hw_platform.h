@@ -32,6 +32,10 @@ struct HwPlatform {
     // The hardware layer's own line on the console (its banner): standard
     // output on the device; a host may keep it to itself.
     int (*puts)(const char* line);
+    // The caller spins until another thread moves something in memory (the
+    // game loop on the sound ring): the device spins on, so this returns at
+    // once there; a host may give the processor up for a moment.
+    void (*spin_wait)();
 
     // Registers of the 64 KB window that hw_init mapped at `window`, by byte offset.
     uint16_t (*reg_read16)(volatile void* window, uint32_t offset);

@@ -22,6 +22,7 @@ int device_execl(const char* path, const char* arg0) {
     return ::execl(path, arg0, static_cast<char*>(nullptr));
 }
 int device_fcloseall() { return ::fcloseall(); }
+void device_spin_wait() {}
 
 uint16_t reg_read16(volatile void* window, uint32_t offset) {
     return *reinterpret_cast<volatile uint16_t*>(static_cast<volatile uint8_t*>(window) + offset);
@@ -39,7 +40,7 @@ void reg_write32(volatile void* window, uint32_t offset, uint32_t value) {
 const HwPlatform device_platform = {
     device_open, ::close,      ::read,     ::write,     device_ioctl,
     device_fcntl, ::mmap,      ::munmap,   device_usleep, ::system,
-    device_execl, ::chdir,     device_fcloseall, ::puts,
+    device_execl, ::chdir,     device_fcloseall, ::puts,      device_spin_wait,
     reg_read16,  reg_write16,  reg_read32, reg_write32,
 };
 

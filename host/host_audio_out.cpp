@@ -16,6 +16,12 @@
 
 constexpr int AUDIO_CALLBACK_FRAMES = 512;
 constexpr size_t AUDIO_QUEUE_SECONDS = 2;
+// The card starts playing once three of its pulls are queued, and again so
+// after it ran dry: the program writes a frame at a time on the PC's clock,
+// so the queue then keeps that cushion between a write and the card's pull.
+constexpr size_t AUDIO_START_PULLS = 3;
+// Two pulls more queued while it plays: the card is behind the PC's clock.
+constexpr size_t AUDIO_HIGH_PULLS = AUDIO_START_PULLS + 2;
 
 struct HostAudioOut {
     std::mutex lock;  // the queue, shared with SDL's audio thread
@@ -23,6 +29,7 @@ struct HostAudioOut {
     std::string init_error;  // why the sound library has no card for us
     SDL_AudioDeviceID device = 0;
     bool keeps_time = false;  // a card that plays in real time
+    bool playing = false;     // the queue held its start cushion; false again once it runs dry
     bool failed = false;
     int rate = 0, bits = 0, channels = 0;
     size_t frame_bytes = 1;
@@ -32,12 +39,23 @@ static HostAudioOut& host_audio = *new HostAudioOut;
 
 static int scale(int sample, int volume) { return sample * volume / 100; }
 
-static void audio_callback(void*, Uint8* stream, int length) {
+static size_t pull_bytes() { return AUDIO_CALLBACK_FRAMES * host_audio.frame_bytes; }
+
+void audio_out_fill(uint8_t* stream, int length) {
     HostAudioOut& out = host_audio;
     const int left = out.volume_left.load(std::memory_order_relaxed);
     const int right = out.volume_right.load(std::memory_order_relaxed);
     std::lock_guard<std::mutex> guard(out.lock);
-    const size_t take = std::min(out.queue.size(), static_cast<size_t>(length));
+    const size_t cushion = AUDIO_START_PULLS * pull_bytes();
+    if (!out.playing && out.queue.size() >= cushion) {
+        // A card that starts late (a sound server may take a second) would
+        // keep what it missed as a lag behind the picture: that is dropped.
+        const size_t late = (out.queue.size() - cushion) / out.frame_bytes * out.frame_bytes;
+        out.queue.erase(out.queue.begin(), out.queue.begin() + static_cast<long>(late));
+        out.playing = true;
+    }
+    const size_t take = out.playing ? std::min(out.queue.size(), static_cast<size_t>(length)) : 0;
+    if (take < static_cast<size_t>(length)) out.playing = false;
     std::copy(out.queue.begin(), out.queue.begin() + static_cast<long>(take), stream);
     out.queue.erase(out.queue.begin(), out.queue.begin() + static_cast<long>(take));
     std::memset(stream + take, out.bits == 8 ? 0x80 : 0, static_cast<size_t>(length) - take);
@@ -57,6 +75,8 @@ static void audio_callback(void*, Uint8* stream, int length) {
     }
     host_core().wake.notify_all();  // a sync may be waiting for the queue to drain
 }
+
+static void audio_callback(void*, Uint8* stream, int length) { audio_out_fill(stream, length); }
 
 // Without a card the sound library and the ALSA library under it print their
 // own errors, eight lines of them; those are kept off the console (shown with
@@ -147,9 +167,11 @@ size_t audio_out_queued() {
     return host_audio.queue.size();
 }
 
-size_t audio_out_low_water() { return AUDIO_CALLBACK_FRAMES * host_audio.frame_bytes; }
-
-bool audio_out_keeps_time() { return host_audio.device != 0 && host_audio.keeps_time; }
+bool audio_out_behind() {
+    std::lock_guard<std::mutex> guard(host_audio.lock);
+    return host_audio.device != 0 && host_audio.keeps_time && host_audio.playing &&
+           host_audio.queue.size() > AUDIO_HIGH_PULLS * pull_bytes();
+}
 
 void audio_out_close() {
     HostAudioOut& out = host_audio;
@@ -157,6 +179,7 @@ void audio_out_close() {
     out.device = 0;
     std::lock_guard<std::mutex> guard(out.lock);
     out.queue.clear();
+    out.playing = false;
 }
 
 void audio_out_set_volume(int left, int right) {

@@ -5,6 +5,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -17,7 +18,7 @@ constexpr uint64_t CLOCK_STUCK_REAL_NS = 20ull * 1000 * HOST_NS_PER_MS;
 constexpr int CLOCK_TIMEOUT_STATUS = 124;
 
 struct HostClock {
-    bool virtual_time = true;
+    std::atomic<bool> virtual_time{true};  // also read without the lock (spin_wait)
     uint64_t now_ns = 0;
     uint64_t real_start_ns = 0;
     const HostTimeSource* source = nullptr;  // a test's clock in place of real time

@@ -39,10 +39,12 @@ bool config_from_environment(HostConfig* out, std::string* error) {
         else if (std::strcmp(mode, "headless") == 0) config.mode = HostMode::headless;
         else return config_refuse(error, "TOLVERN_HOST", mode, "window or headless");
     }
+    // The throttle divides the clock's nanoseconds by the speed: a thousandth
+    // of real time keeps that within 64 bits for over 200 days.
     if (const char* speed = config_value("TOLVERN_HOST_SPEED")) {
-        if (!config_number(speed, 0, 1e6, &config.speed))
+        if (!config_number(speed, 0, 1e6, &config.speed) || (config.speed != 0 && config.speed < 0.001))
             return config_refuse(error, "TOLVERN_HOST_SPEED", speed,
-                                 "a multiple of real time, 0 for as fast as possible");
+                                 "a multiple of real time from 0.001 to 1000000, 0 for as fast as possible");
     }
     if (const char* input = config_value("TOLVERN_HOST_INPUT")) config.input_path = input;
     if (const char* folder = config_value("TOLVERN_HOST_SNAPSHOT")) config.snapshot_dir = folder;

@@ -123,8 +123,10 @@ void audio_out_start();  // the sound library, once; main thread
 bool audio_out_configure(int rate, int bits, int channels);
 void audio_out_push(const void* data, size_t count);
 size_t audio_out_queued();
-size_t audio_out_low_water();
-bool audio_out_keeps_time();  // a card that plays in real time is open
+bool audio_out_behind();  // a card that plays in real time holds more than it should: it is slower than the PC's clock
+// The card's pull of `length` bytes (SDL's audio thread): silence until the
+// start cushion is queued, then the queue, silence where it ran dry.
+void audio_out_fill(uint8_t* stream, int length);
 void audio_out_close();
 void audio_out_set_volume(int left, int right);
 

@@ -23,6 +23,7 @@
 
 constexpr uint64_t WINDOW_PUMP_REAL_NS = 5 * HOST_NS_PER_MS;
 constexpr unsigned OTHER_THREAD_SLEEP_LIMIT_US = 1000;
+constexpr uint64_t SPIN_WAIT_LIMIT_NS = 5 * HOST_NS_PER_MS;
 
 enum class DeviceKind { fb, mem, dsp, mixer, batt, joystick };
 
@@ -429,6 +430,20 @@ static int host_puts(const char* line) {
     return host_config.verbose ? std::puts(line) : 0;
 }
 
+// In real time a spinning thread sleeps until another thread calls the host
+// (the sound thread moves the ring just before it reads the timer) or a few
+// milliseconds have passed. Virtual time does not see the call: a headless
+// run is unchanged (and headless the call does not even take the lock).
+static void host_spin_wait() {
+    if (core.started && clock_is_virtual()) return;
+    HostLock lock(core.lock);
+    host_start_locked(lock);
+    if (clock_is_virtual()) return;
+    const uint64_t calls = core.other_calls, until = clock_now_locked() + SPIN_WAIT_LIMIT_NS;
+    for (uint64_t now = clock_now_locked(); core.other_calls == calls && now < until; now = clock_now_locked())
+        clock_wait_locked(lock, until - now);
+}
+
 static uint16_t host_reg_read16(volatile void*, uint32_t offset) {
     HostCall call;
     return registers_read16_locked(call.lock, offset);
@@ -452,7 +467,7 @@ static void host_reg_write32(volatile void*, uint32_t offset, uint32_t value) {
 static const HwPlatform host_table = {
     host_open,  host_close,   host_read,   host_write,      host_ioctl,       host_fcntl,
     host_mmap,  host_munmap,  host_usleep, host_system,     host_execl,       host_chdir,
-    host_fcloseall, host_puts, host_reg_read16,
+    host_fcloseall, host_puts, host_spin_wait, host_reg_read16,
     host_reg_write16, host_reg_read32, host_reg_write32,
 };
 

@@ -28,8 +28,13 @@ constexpr uint64_t LCD_VISIBLE_LINES = 240;
 // A busy-wait on a register is a wait in time: from the third read in a row
 // (no other call of the same thread between) each read moves the virtual
 // clock on by one microsecond. A look or two (the frame-rate clock, the sound
-// thread timing its frame) costs no time.
+// thread timing its frame) costs no time. In real time such a read sleeps a
+// little instead, so that a wait does not keep a core of the PC busy: a
+// millisecond on the main thread (menu delays), a tenth of one on the sound
+// thread, which paces a frame by the timer when the device did not.
 constexpr uint64_t BUSY_READ_NS = 1000;
+constexpr uint64_t BUSY_READ_REAL_NS = 1000 * 1000;
+constexpr uint64_t BUSY_READ_REAL_OTHER_NS = 100 * 1000;
 constexpr int BUSY_READS_FREE = 2;
 
 struct PowerOnValue {
@@ -74,15 +79,21 @@ struct BusyReads {
 };
 static thread_local BusyReads busy_reads;
 
-static void busy_read_locked() {
+// The sync bits are read without a sleep: a horizontal blank lasts 8 us.
+enum class RealWait { sleep, spin };
+
+static void busy_read_locked(HostLock& lock, RealWait real_wait = RealWait::sleep) {
     const uint64_t call = host_thread_calls();
     busy_reads.in_a_row = busy_reads.last_call + 1 == call ? busy_reads.in_a_row + 1 : 1;
     busy_reads.last_call = call;
-    if (busy_reads.in_a_row > BUSY_READS_FREE) clock_advance_locked(BUSY_READ_NS);
+    if (busy_reads.in_a_row <= BUSY_READS_FREE) return;
+    if (clock_is_virtual()) clock_advance_locked(BUSY_READ_NS);
+    else if (real_wait == RealWait::sleep)
+        clock_wait_locked(lock, host_on_main_thread() ? BUSY_READ_REAL_NS : BUSY_READ_REAL_OTHER_NS);
 }
 
-static uint16_t sync_bits_locked() {
-    busy_read_locked();
+static uint16_t sync_bits_locked(HostLock& lock) {
+    busy_read_locked(lock, RealWait::spin);
     const uint64_t in_frame = clock_now_locked() % LCD_FRAME_NS;
     const uint64_t line_ns = LCD_FRAME_NS / LCD_LINES;
     const uint64_t line = in_frame / line_ns;
@@ -96,13 +107,13 @@ uint16_t registers_read16_locked(HostLock& lock, uint32_t offset) {
     if (offset >= HOST_WINDOW_BYTES) return 0;
     switch (offset & 0xFFFE) {
     case REG_TIMER:
-        busy_read_locked();
+        busy_read_locked(lock);
         return static_cast<uint16_t>(clock_timer_locked());
     case REG_TIMER + 2:
-        busy_read_locked();
+        busy_read_locked(lock);
         return static_cast<uint16_t>(clock_timer_locked() >> 16);
     case REG_SYNC:
-        return static_cast<uint16_t>((*reg16(REG_SYNC) & ~0x30) | sync_bits_locked());
+        return static_cast<uint16_t>((*reg16(REG_SYNC) & ~0x30) | sync_bits_locked(lock));
     case REG_DIRECTIONS:
         input_poll_locked(lock);
         return static_cast<uint16_t>(0xFF00 | (~input_held_locked() & 0xFF));
@@ -111,7 +122,7 @@ uint16_t registers_read16_locked(HostLock& lock, uint32_t offset) {
     case REG_BUTTONS_EXTRA:
         return static_cast<uint16_t>(~(input_held_locked() >> 16));
     case REG_VSYNC_WAIT: {
-        busy_read_locked();
+        busy_read_locked(lock);
         uint16_t& value = *reg16(REG_VSYNC_WAIT);
         if (clock_now_locked() / LCD_FRAME_NS > host_registers.vsync_armed_frame) value |= 2;
         return value;
@@ -171,7 +182,7 @@ void registers_write16_locked(HostLock& lock, uint32_t offset, uint16_t value) {
 
 uint32_t registers_read32_locked(HostLock& lock, uint32_t offset) {
     if ((offset & 0xFFFC) == REG_TIMER) {
-        busy_read_locked();
+        busy_read_locked(lock);
         return clock_timer_locked();
     }
     const uint32_t low = registers_read16_locked(lock, offset);

@@ -36,7 +36,7 @@ constexpr uint64_t WINDOW_SYNC_SLACK_NS = 2000 * HOST_NS_PER_MS;
 constexpr uint64_t START_WAIT_REAL_NS = 40 * HOST_NS_PER_MS;
 constexpr int START_WAIT_FLIPS = 12;
 constexpr uint64_t STREAM_STALL_NS = 100 * HOST_NS_PER_MS;
-constexpr uint64_t WINDOW_SYNC_STEP_NS = 1 * HOST_NS_PER_MS;
+constexpr uint64_t WINDOW_SYNC_STEP_NS = 5 * HOST_NS_PER_MS;  // a card behind: its pulls wake the sync too
 
 // What the device played since it was opened, for the verbose report.
 struct HostPace {
@@ -57,6 +57,7 @@ struct HostDsp {
     bool writer_known = false;
     bool stream_running = false;  // false: the next write starts the stream at now
     uint64_t stream_start_ns = 0, stream_frames = 0, stream_end_ns = 0;
+    uint64_t write_ns = 0, write_length_ns = 0;  // the last write: when, and how long it plays
     HostPace pace;
     // After an open the main thread waits at its flips (briefly) until the
     // sound thread shows life, so that the thread's first step always comes
@@ -134,6 +135,8 @@ long sound_write_locked(HostLock&, const void* data, size_t count) {
     host_dsp.pace.bytes += count;
     host_dsp.stream_frames += count / frame_bytes;
     host_dsp.stream_end_ns = host_dsp.stream_start_ns + frames_to_ns(host_dsp.stream_frames, host_dsp.rate);
+    host_dsp.write_ns = now;
+    host_dsp.write_length_ns = frames_to_ns(count / frame_bytes, host_dsp.rate);
     wav_append(host_dsp.rate, host_dsp.bits, host_dsp.channels, data, count);
     if (host_config.mode == HostMode::window && audio_out_configure(host_dsp.rate, host_dsp.bits, host_dsp.channels))
         audio_out_push(data, count);
@@ -179,16 +182,23 @@ static void sync_virtual_locked(HostLock& lock) {
     clock_advance_to_locked(host_dsp.stream_end_ns);
 }
 
-// A sound card's queue paces the program, as the handheld's own card does;
-// without one that plays in real time, the stream's own time line.
+// The stream's own time line paces the program: a frame is played when the
+// PC's clock reaches its end. A sound card that falls behind that clock (its
+// queue above its high water while it plays) holds the sync until it has caught up, as the
+// handheld's own card paces it. A card that pulls in bursts (a sound server)
+// or plays silence where it ran dry does not slow the program: the time line
+// makes up a late wake-up, and the card's start cushion absorbs the bursts.
+//
+// Behind its time line the sync still lasts three fifths of the frame written:
+// the sound thread paces a frame by the timer itself when its sync returns
+// within half a frame, and that would undo the catching up.
 static void sync_window_locked(HostLock& lock) {
+    const uint64_t due = std::max(host_dsp.stream_end_ns, host_dsp.write_ns + host_dsp.write_length_ns * 3 / 5);
     for (;;) {
         const uint64_t now = clock_now_locked();
         if (!host_dsp.open || now >= host_dsp.stream_end_ns + WINDOW_SYNC_SLACK_NS) return;
-        const bool card = audio_out_keeps_time();
-        if (card ? audio_out_queued() <= audio_out_low_water() : now >= host_dsp.stream_end_ns) return;
-        const uint64_t left = card ? WINDOW_SYNC_STEP_NS : host_dsp.stream_end_ns - now;
-        clock_wait_locked(lock, std::min(left, WINDOW_SYNC_STEP_NS));
+        if (now >= due && !audio_out_behind()) return;
+        clock_wait_locked(lock, now < due ? due - now : WINDOW_SYNC_STEP_NS);
         clock_poll_locked();
     }
 }

@@ -1,7 +1,11 @@
 // The WAV recording of everything the program played: written through plain
 // descriptors (the program closes every stdio stream before it exits) into a
 // temporary file that becomes the named file once its header is complete.
+// A name that is a device or a FIFO (/dev/null, a pipe to a player) is
+// written in place, its header as it stood at the start: renaming over it
+// would replace the device with a file.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,6 +16,7 @@
 struct HostWav {
     std::string path;
     int fd = -1;
+    bool in_place = false;  // a device or FIFO: no temporary file, no rename
     int rate = 0, bits = 0, channels = 0;
     uint64_t data_bytes = 0;
     bool warned_format = false;
@@ -58,6 +63,14 @@ static void wav_header(uint8_t* h) {
     put32(h + 40, static_cast<uint32_t>(host_wav.data_bytes));
 }
 
+// A regular file (or a link to one) or a name not yet taken: only such a
+// name is replaced by the finished recording.
+static bool names_a_file_or_nothing(const std::string& path) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) == 0) return S_ISREG(info.st_mode);
+    return errno == ENOENT && lstat(path.c_str(), &info) != 0;  // a dangling link is left alone
+}
+
 void wav_open(const std::string& path) {
     wav_close();
     host_wav = HostWav{};
@@ -67,10 +80,14 @@ void wav_open(const std::string& path) {
 void wav_append(int rate, int bits, int channels, const void* data, size_t count) {
     if (host_wav.path.empty()) return;
     if (host_wav.fd < 0) {
-        const std::string temporary = host_wav.path + ".tmp";
-        host_wav.fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        host_wav.in_place = !names_a_file_or_nothing(host_wav.path);
+        // A FIFO without a reader is refused at once rather than waited for.
+        const std::string target = host_wav.in_place ? host_wav.path : host_wav.path + ".tmp";
+        host_wav.fd = host_wav.in_place ? open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)
+                                        : open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (host_wav.fd >= 0 && host_wav.in_place) fcntl(host_wav.fd, F_SETFL, 0);
         if (host_wav.fd < 0) {
-            host_message("cannot write %s: %s", temporary.c_str(), std::strerror(errno));
+            host_message("cannot write %s: %s", target.c_str(), std::strerror(errno));
             host_wav.path.clear();
             return;
         }
@@ -98,13 +115,24 @@ void wav_close() {
         wav_append(44100, 16, 2, &none, 0);
     }
     if (host_wav.fd < 0) return;
+    const std::string path = host_wav.path, temporary = path + ".tmp";
+    host_wav.path.clear();  // finished: later writes are not recorded
+    if (host_wav.in_place) {
+        close(host_wav.fd);
+        host_wav.fd = -1;
+        return;
+    }
     uint8_t header[WAV_HEADER_BYTES];
     wav_header(header);
     const bool ok = pwrite(host_wav.fd, header, sizeof header, 0) == static_cast<ssize_t>(sizeof header);
     close(host_wav.fd);
     host_wav.fd = -1;
-    const std::string path = host_wav.path, temporary = path + ".tmp";
-    host_wav.path.clear();  // finished: later writes are not recorded
-    if (!ok || rename(temporary.c_str(), path.c_str()) != 0)
+    if (!ok) {
         host_message("cannot finish %s: %s", path.c_str(), std::strerror(errno));
+    } else if (!names_a_file_or_nothing(path)) {
+        host_message("cannot finish %s: it became something other than a file; the recording is in %s", path.c_str(),
+                     temporary.c_str());
+    } else if (rename(temporary.c_str(), path.c_str()) != 0) {
+        host_message("cannot finish %s: %s", path.c_str(), std::strerror(errno));
+    }
 }

@@ -11,6 +11,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "host/host_internal.h"
 
@@ -55,11 +56,19 @@ struct HostWindow {
     SDL_Texture* texture = nullptr;
     std::vector<SDL_GameController*> controllers;
     bool key_down[SDL_NUM_SCANCODES] = {};  // as the key events left them
+    // What the window shows, at which size: a flip of the same picture (a
+    // menu waiting for a key) is not drawn again; an exposed window is.
+    std::vector<uint32_t> shown;
+    int shown_width = 0, shown_height = 0;
 };
 static HostWindow host_window;
 
 bool window_open() {
     if (host_window.window != nullptr) return true;
+    // Without a graphics card (a virtual machine, Xvfb) Mesa draws in software
+    // on a thread per core; for one 960 x 720 picture a frame their wake-ups
+    // cost more than they share: one thread (unless the user chose).
+    setenv("LP_NUM_THREADS", "1", 0);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0) {
         host_message("no window (%s): running headless", SDL_GetError());
         return false;
@@ -99,6 +108,13 @@ void window_present(const uint32_t* lcd) {
     if (host_window.texture == nullptr) return;
     int width = 0, height = 0;
     SDL_GetRendererOutputSize(host_window.renderer, &width, &height);
+    const size_t pixels = HOST_LCD_W * HOST_LCD_H;
+    if (width == host_window.shown_width && height == host_window.shown_height && host_window.shown.size() == pixels &&
+        std::equal(lcd, lcd + pixels, host_window.shown.begin()))
+        return;
+    host_window.shown.assign(lcd, lcd + pixels);
+    host_window.shown_width = width;
+    host_window.shown_height = height;
     const HostRect rect = window_picture_rect(width, height);
     const SDL_Rect picture = {rect.x, rect.y, rect.w, rect.h};
     SDL_UpdateTexture(host_window.texture, nullptr, lcd, HOST_LCD_W * 4);

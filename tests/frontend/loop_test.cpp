@@ -5,6 +5,7 @@
 
 #include "frontend/game.h"
 #include "frontend/run_state.h"
+#include "handheld/hw_platform.h"
 #include "host/host.h"
 #include "tests/frontend/frontend_fixture.h"
 
@@ -115,6 +116,31 @@ TEST_F(Loop, LastPollOfTheBurstDecidesWhetherTheGameGoesOn) {
         EXPECT_EQ(game_running, c.running);
         on_button_read = nullptr;
     }
+}
+
+// Caught up, the loop spins on the ring position; at every turn it tells the
+// platform so (a PC sleeps there until the sound thread moves), and only then.
+int spin_waits;
+
+TEST_F(Loop, CaughtUpTheLoopTellsThePlatformItSpins) {
+    ring_at(0);
+    game_burst();  // read position 7, caught up
+    spin_waits = 0;
+    const HwPlatform* saved = hw_platform;
+    HwPlatform counting = *saved;
+    counting.spin_wait = [] {
+        if (++spin_waits < 3) return;
+        ring_at(1);  // the sound thread moves on: one frame, and the game ends
+        host_buttons_hold(L | R);
+    };
+    hw_platform_select(&counting);
+    const uint64_t polls = button_reads;
+    game_run();
+    hw_platform_select(saved);
+    host_buttons_hold(0);
+    EXPECT_EQ(spin_waits, 3);
+    EXPECT_EQ(button_reads - polls, 1u);
+    EXPECT_EQ(game_running, 0);
 }
 
 }  // namespace

@@ -199,7 +199,7 @@ void fake_write32(volatile void* window, uint32_t offset, uint32_t value) {
 const HwPlatform fake_platform = {
     fake_open, fake_close, fake_read, fake_write, fake_ioctl, fake_fcntl,
     fake_mmap, fake_munmap, fake_usleep, fake_system, fake_execl, fake_chdir,
-    fake_fcloseall, ::puts, fake_read16, fake_write16, fake_read32, fake_write32,
+    fake_fcloseall, ::puts, [] {}, fake_read16, fake_write16, fake_read32, fake_write32,
 };
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <thread>
+
 #include "tests/host/host_fixture.h"
 
 namespace {
@@ -117,6 +119,72 @@ TEST_F(Clock, SettingsCanBeCheckedWithoutEndingTheRun) {
     EXPECT_FALSE(host_environment_valid(&error));
     EXPECT_EQ(error, "TOLVERN_HOST_BATTERY=\"7.5\": expected a whole number 0 to 65535");
     unsetenv("TOLVERN_HOST_BATTERY");
+}
+
+TEST_F(Clock, SpeedIsRefusedWhereTheThrottleWouldOverflow) {
+    struct Case {
+        const char* value;
+        bool valid;
+    };
+    const Case cases[] = {{"0", true},      {"1", true},        {"0.5", true},    {"0.001", true},
+                          {"1000000", true}, {"0.0009", false},  {"1e-11", false}, {"4.9e-324", false},
+                          {"1e-300", false}, {"1000001", false}, {"-0.5", false},  {"nan", false},
+                          {"inf", false}};
+    for (const Case& c : cases) {
+        setenv("TOLVERN_HOST_SPEED", c.value, 1);
+        std::string error;
+        EXPECT_EQ(host_environment_valid(&error), c.valid) << c.value;
+        if (!c.valid) {
+            EXPECT_EQ(error, std::string("TOLVERN_HOST_SPEED=\"") + c.value +
+                                 "\": expected a multiple of real time from 0.001 to 1000000, 0 for as fast as possible");
+        }
+    }
+    unsetenv("TOLVERN_HOST_SPEED");
+}
+
+// Real time from a clock of the test's own that moves only when the host
+// waits: a busy wait that spins on the timer never sees it move.
+uint64_t still_clock_ns;
+uint64_t still_clock_waits;
+const HostTimeSource still_clock = {
+    [] { return still_clock_ns; },
+    [](uint64_t ns) {
+        still_clock_ns += ns;
+        still_clock_waits++;
+    },
+};
+
+TEST_F(Clock, InRealTimeBusyWaitsSleepAndTheGameLoopsSpinWaits) {
+    still_clock_ns = 1000000000;
+    still_clock_waits = 0;
+    host_clock_inject(&still_clock);
+    // hw_delay_ms(20): the waits, not the reads, take the time.
+    const uint32_t start = r32(0xA00);
+    int reads = 0;
+    while (r32(0xA00) - start < 7372 * 20 && reads < 100000) reads++;
+    EXPECT_GE(host_clock_ns(), 20000000u);
+    EXPECT_LE(reads, 30) << "a read in a busy wait sleeps a millisecond";
+    EXPECT_GE(still_clock_waits, 18u);
+    // The sound thread pacing a frame by the timer sleeps a tenth as long, so
+    // that its frame ends close to its time.
+    int sound_reads = 0;
+    std::thread sound([&] {
+        const uint32_t from = r32(0xA00);
+        while (r32(0xA00) - from < 7372 * 5 && sound_reads < 100000) sound_reads++;
+    });
+    sound.join();
+    EXPECT_GE(sound_reads, 45);
+    EXPECT_LE(sound_reads, 55);
+    // The game loop caught up with the ring: it waits until another thread calls
+    // the host, a few milliseconds at most.
+    const uint64_t before = host_clock_ns();
+    hw->spin_wait();
+    EXPECT_GE(host_clock_ns() - before, 1000000u);
+    EXPECT_LE(host_clock_ns() - before, 10000000u);
+    // Headless, the wait is not seen by the virtual clock.
+    host_reset();
+    hw->spin_wait();
+    EXPECT_EQ(host_clock_ns(), 0u);
 }
 
 TEST_F(ClockDeathTest, BadSettingsStopTheRunWithTheirName) {

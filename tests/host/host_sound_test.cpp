@@ -3,8 +3,10 @@
 // the WAV recording.
 #include <fcntl.h>
 #include <linux/soundcard.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <fstream>
@@ -12,6 +14,7 @@
 #include <random>
 #include <thread>
 
+#include "host/host_internal.h"
 #include "tests/host/host_fixture.h"
 
 namespace {
@@ -151,7 +154,11 @@ TEST_F(SoundDevice, LateWakeUpsAreMadeUpOnTheStreamsTimeLine) {
             EXPECT_GE(host_clock_ns(), now + 16666666);
         } else {
             EXPECT_EQ(state.stream_end_ns, end_before + 16666666);
-            EXPECT_EQ(host_clock_ns(), now) << "behind its time line: the sync returns at once";
+            // Behind its time line the sync lasts three fifths of the frame: a
+            // sound thread whose sync returns within half a frame paces the
+            // frame itself and would lose the time made up.
+            EXPECT_GE(host_clock_ns(), now + 10000000) << "behind its time line: the shortest frame";
+            EXPECT_LT(host_clock_ns(), now + 16666666) << "behind its time line: shorter than a frame";
         }
     }
     hw->close(fd);
@@ -261,6 +268,52 @@ TEST_F(SoundDevice, MainThreadWithNothingToDoDoesNotStopTheSoundThread) {
     EXPECT_GE(trace.syncs, 5u);
 }
 
+// A device or FIFO named as the recording is written in place, never
+// replaced by a file (a FIFO in a folder of the test's own, and a link to
+// /dev/null that a rename would replace, not /dev/null itself).
+TEST_F(SoundDevice, WavToADeviceOrFifoIsWrittenInPlace) {
+    const std::string folder = temporary_folder();
+    const std::string fifo = folder + "/player", link = folder + "/null";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(symlink("/dev/null", link.c_str()), 0);
+    std::vector<int16_t> samples(367 * 2, 1234);
+    auto record = [&](const std::string& path) {
+        setenv("TOLVERN_HOST_WAV", path.c_str(), 1);
+        host_reset();
+        const int fd = open_dsp(22050, 16, 1);
+        hw->write(fd, samples.data(), samples.size() * 2);
+        hw->close(fd);
+        unsetenv("TOLVERN_HOST_WAV");
+        host_reset();
+    };
+    struct stat info {};
+    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    record(fifo);
+    std::vector<uint8_t> got(4096);
+    const ssize_t n = read(reader, got.data(), got.size());
+    close(reader);
+    EXPECT_EQ(n, static_cast<ssize_t>(44 + samples.size() * 2)) << "header and samples through the FIFO";
+    EXPECT_EQ(std::string(got.begin(), got.begin() + 4), "RIFF");
+    ASSERT_EQ(lstat(fifo.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode)) << "still the FIFO";
+
+    record(link);
+    ASSERT_EQ(lstat(link.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode)) << "the link to the device stays";
+
+    ::testing::internal::CaptureStderr();
+    record(fifo);  // nobody reads: refused with a line, not waited for
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("cannot write " + fifo + ": "), std::string::npos) << said;
+    ASSERT_EQ(lstat(fifo.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+    for (const std::string& name : {fifo, link}) EXPECT_NE(access((name + ".tmp").c_str(), F_OK), 0) << name;
+    unlink(fifo.c_str());
+    unlink(link.c_str());
+    rmdir(folder.c_str());
+}
+
 TEST_F(SoundDevice, WavHoldsEverythingPlayedInTheFirstFormat) {
     const std::string path = temporary_folder() + "/sound.wav";
     setenv("TOLVERN_HOST_WAV", path.c_str(), 1);
@@ -296,6 +349,40 @@ TEST_F(SoundDevice, WavHoldsEverythingPlayedInTheFirstFormat) {
     EXPECT_EQ(u32(40), data);
     EXPECT_EQ(std::memcmp(wav.data() + 44 + 2 * data / 3, samples.data(), data / 3), 0);
     EXPECT_NE(access((path + ".tmp").c_str(), F_OK), 0);
+}
+
+
+// The sound card's pulls (SDL's audio thread) against the queue the sound
+// device fills, without a card (the queue is the same): the card starts on a
+// cushion of three pulls, drops what it missed by starting late, and after
+// running dry waits for the cushion again, so that a card that pulls while
+// the program writes a frame at a time does not run dry at every pull.
+TEST_F(SoundDevice, CardStartsOnACushionAndDropsWhatItMissed) {
+    ::testing::internal::CaptureStderr();
+    audio_out_configure(22050, 16, 2);  // no sound library here: the queue alone
+    ::testing::internal::GetCapturedStderr();
+    constexpr int PULL = 512 * 4;
+    std::vector<uint8_t> out(PULL);
+    auto push = [](int bytes, uint8_t value) {
+        const std::vector<uint8_t> data(static_cast<size_t>(bytes), value);
+        audio_out_push(data.data(), data.size());
+    };
+    auto pull = [&] {
+        audio_out_fill(out.data(), PULL);
+        return std::count(out.begin(), out.end(), 0) == PULL ? 0 : out[0];
+    };
+    push(2 * PULL, 1);
+    EXPECT_EQ(pull(), 0) << "two pulls queued: not yet";
+    EXPECT_EQ(audio_out_queued(), 2u * PULL) << "nothing taken while waiting";
+    push(2 * PULL, 2);  // four pulls now: one too many, the oldest
+    EXPECT_EQ(pull(), 1) << "the second of the first two pulls";
+    EXPECT_EQ(audio_out_queued(), 2u * PULL);
+    EXPECT_EQ(pull(), 2);
+    EXPECT_EQ(pull(), 2);
+    EXPECT_EQ(pull(), 0) << "ran dry";
+    push(2 * PULL, 3);
+    EXPECT_EQ(pull(), 0) << "after running dry the cushion is waited for again";
+    audio_out_close();
 }
 
 }  // namespace
