@@ -47,6 +47,9 @@ else
   grep -q "options go after an image" "$scratch/err" || fail "scripts/play --fm 1 does not say where options go"
   grep -q "cannot read" "$scratch/err" && fail "scripts/play --fm 1 took --fm for an image"
   [[ -f $home/.local/share/tolvern/play.png ]] || fail "scripts/play --fm 1 did not play the demo from the menu"
+  # The demo's tune is recorded; the menu alone leaves a WAV of its header.
+  wav_bytes=$(stat -c %s "$home/.local/share/tolvern/play.wav" 2>/dev/null || echo 0)
+  (( wav_bytes > 44 )) || fail "scripts/play --fm 1 recorded no sound: the demo did not start from the menu"
 fi
 
 [[ $status -eq 0 ]] && echo "the play folder and options without an image behave"
