@@ -20,8 +20,6 @@
 //                     is that of a known title (bytes 3-4 choose which, of
 //                     the title database and then the per-game corrections)
 //   bytes 3-4  that title, little-endian, modulo the number of titles
-#include <zlib.h>
-
 #include <algorithm>
 #include <vector>
 
@@ -36,40 +34,13 @@ constexpr int FRAMES = 3;
 constexpr size_t PAGE = 16384;
 constexpr size_t CHOICE_BYTES = 5;
 
-static uint32_t crc_table[256];
 static std::vector<uint32_t> known_crcs;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz_enter_start_folder();
-    for (uint32_t i = 0; i < 256; i++) {
-        uint32_t c = i;
-        for (int bit = 0; bit < 8; bit++) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-        crc_table[i] = c;
-    }
     for (int i = 0; i < rom_db_count; i++) known_crcs.push_back(rom_db[i].crc);
     for (const RomQuirk* quirk = rom_quirk_table; quirk->title; quirk++) known_crcs.push_back(quirk->crc);
     return 0;
-}
-
-// Rewrites the last four bytes of `image` so that its CRC-32 is `target`:
-// the CRC register's four steps are worked back from the target (each
-// table entry's top byte is unique), then the bytes that take the register
-// through them are found going forward.
-static void force_crc(uint8_t* image, size_t size, uint32_t target) {
-    uint8_t steps[4];
-    uint32_t state = ~target;
-    for (int j = 3; j >= 0; j--) {
-        int entry = 0;
-        while ((crc_table[entry] >> 24) != (state >> 24)) entry++;
-        steps[j] = uint8_t(entry);
-        state = (state ^ crc_table[entry]) << 8;
-    }
-    uint32_t reg = ~uint32_t(crc32(0L, image, uInt(size - 4)));
-    for (int j = 0; j < 4; j++) {
-        image[size - 4 + j] = uint8_t((reg ^ steps[j]) & 0xff);
-        reg = (reg >> 8) ^ crc_table[steps[j]];
-    }
-    if (uint32_t(crc32(0L, image, uInt(size))) != target) fuzz_harness_fault("the CRC-32 was not forced");
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -88,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The loader takes a header to be there whenever bit 9 of the size is set.
     const size_t image_start = length & ROM_HEADER_BYTES ? ROM_HEADER_BYTES : 0;
     if (known_title && length >= image_start + 4)
-        force_crc(file.data() + image_start, length - image_start, known_crcs[title]);
+        fuzz_force_crc32(file.data() + image_start, length - image_start, known_crcs[title]);
     const char* path = choices & 0x08 ? "image.gg" : "image.sms";
     if (!fuzz_write_file(path, file.data(), file.size())) return 0;
 

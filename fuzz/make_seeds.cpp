@@ -312,23 +312,47 @@ static void bmp_seeds() {
     seed("bmp", "true-colour", bmp_of(3, 2, 24, colours, {}, 40));
 }
 
-// The cache the browser writes for a ROM directory like the harness's: "..",
-// a folder, the demo cartridge; once as scanned, once with the CRC a rescan
-// fills in.
+// The rom_list harness's steps before the cache (fuzz_rom_list.cpp): the
+// low four bits of each pick the keys.
+enum BrowserStep : uint8_t {
+    STEP_DOWN = 0, STEP_UP = 1, STEP_PAGE = 2, STEP_OPEN = 4, STEP_RESCAN = 5, STEP_DELETE = 6,
+    STEP_DELETE_STICK = 7, STEP_REMEMBER = 8, STEP_START = 9, STEP_A = 11, STEP_DEFAULTS = 15,
+};
+
+static Bytes browser_input(const Bytes& steps, const Bytes& cache = {}) {
+    Bytes input = {static_cast<uint8_t>(steps.size())};
+    input.insert(input.end(), steps.begin(), steps.end());
+    input.insert(input.end(), cache.begin(), cache.end());
+    return input;
+}
+
+// The browser on the harness's ROM directory: scanned, then rescanned,
+// remembered, entries deleted, folders opened up and down, a file opened in
+// the option menu; and with the cache the browser writes for a directory of
+// "..", a folder and the demo cartridge, once as scanned, once with the CRC a
+// rescan fills in, once cut short.
 static void rom_list_seeds() {
+    seed("rom_list", "rescan-remember", browser_input({STEP_RESCAN, STEP_DOWN, STEP_REMEMBER}));
+    seed("rom_list", "delete", browser_input({STEP_DOWN, STEP_DELETE, STEP_DELETE, STEP_PAGE, STEP_DELETE_STICK,
+                                              STEP_RESCAN, STEP_DELETE}));
+    seed("rom_list", "walk-up", browser_input({STEP_OPEN, STEP_DOWN, STEP_OPEN, STEP_OPEN, STEP_OPEN}));
+    seed("rom_list", "deep", browser_input({STEP_UP, STEP_OPEN, STEP_OPEN, STEP_OPEN}));
+    seed("rom_list", "option-menu", browser_input({STEP_PAGE, STEP_OPEN, STEP_DOWN, STEP_A, STEP_OPEN,
+                                                   STEP_DEFAULTS, STEP_START, STEP_UP, STEP_OPEN}));
+
     fs::create_directories("roms/games");
     fs::copy_file(fuzz_testrom("demo"), "roms/demo.sms", fs::copy_options::overwrite_existing);
     RomList list{};
     if (!rom_list_scan("roms", &list)) fuzz_harness_fault("cannot list the ROM directory");
     Bytes cache(list.count * ROM_LIST_ENTRY_BYTES);
     rom_list_encode(list, cache.data());
-    seed("rom_list", "scanned", cache);
+    seed("rom_list", "scanned", browser_input({STEP_DOWN, STEP_PAGE, STEP_OPEN}, cache));
     for (int i = 0; i < list.count; i++)
         if (list.entries[i].kind == ROM_ENTRY_FILE) list.entries[i].crc = file_crc32("roms/demo.sms");
     rom_list_encode(list, cache.data());
-    seed("rom_list", "rescanned", cache);
+    seed("rom_list", "rescanned", browser_input({STEP_DOWN, STEP_OPEN, STEP_UP, STEP_OPEN, STEP_DELETE}, cache));
     cache.resize(ROM_LIST_ENTRY_BYTES + 10);
-    seed("rom_list", "cut", cache);
+    seed("rom_list", "cut", browser_input({STEP_DOWN, STEP_DOWN, STEP_OPEN}, cache));
     rom_list_release(&list);
     fs::remove_all("roms");
 }
