@@ -5,10 +5,11 @@
 // very function main calls. Input: the file.
 //
 // The start folder holds what a name may lead to: "roms", a folder with a
-// long name, a file, a FIFO, a symlink to a folder and one to a device. The
-// reader only enters folders; the harness returns to the start folder after
-// each input. Once, at the start, "tolvern.cfg" is a FIFO and then a folder,
-// which are not read.
+// long name, a file, a FIFO, a symlink to a folder, one to a device and one
+// to a folder whose path is longer than rom_dir holds. The reader only
+// enters folders; the harness returns to the start folder after each input.
+// Once, at the start, "tolvern.cfg" is a FIFO and then a folder, which are
+// not read, and names a folder that is missing while "roms" is missing too.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -64,7 +65,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz_enter_start_folder();
     start_folder = fs::current_path().string();
     fs::create_directories("roms/games");
-    fs::create_directory(std::string(200, 'd'));
+    const std::string long_folder(200, 'd');
+    fs::create_directories(long_folder + "/" + std::string(100, 'e'));
+    fs::create_directory_symlink(long_folder + "/" + std::string(100, 'e'), "deep");
     fuzz_write_file("plain", nullptr, 0);
     if (mkfifo("fifo", 0600) != 0) fuzz_harness_fault("cannot make a FIFO");
     fs::create_directory_symlink("roms", "linked");
@@ -76,6 +79,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fs::create_directory(CONFIG_FILE);
     read_config();
     fs::remove(CONFIG_FILE);
+    fs::rename("roms", "roms.away");
+    for (const char* named : {"missing", "roms"}) {
+        fuzz_write_file(CONFIG_FILE, reinterpret_cast<const uint8_t*>(named), std::strlen(named));
+        read_config();
+    }
+    fs::rename("roms.away", "roms");
     return 0;
 }
 

@@ -406,6 +406,7 @@ static void tolvern_cfg_seeds() {
     seed_text("tolvern_cfg", "too-long", "roms/" + std::string(300, 'x'));
     seed_text("tolvern_cfg", "not-folders", "fifo\n");
     seed_text("tolvern_cfg", "device", "device");
+    seed_text("tolvern_cfg", "deep", "deep");
     seed_text("tolvern_cfg", "missing", "no such folder");
 }
 
