@@ -81,6 +81,7 @@ static const uint8_t* steps;
 static size_t step_count;
 static size_t step;
 static unsigned frames_held;
+static bool started;  // the first read is the browser's keys before its first frame
 static bool released;
 static bool leaving;
 
@@ -93,6 +94,10 @@ static bool inside_scratch(const char* dir) {
 
 static HwButtons next_keys() {
     if (!inside_scratch(rom_dir)) leaving = true;
+    if (!started) {
+        started = true;
+        return 0;
+    }
     if (leaving || step >= step_count) {
         released = !released;
         return released ? 0 : KEYS_TO_LEAVE;
@@ -202,6 +207,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::strcpy(rom_dir, roms.c_str());
     step = 0;
     frames_held = 0;
+    started = false;
     released = true;
     leaving = false;
     browser_top = browser_row = 0;

@@ -336,6 +336,10 @@ static void rom_list_seeds() {
     seed("rom_list", "delete", browser_input({STEP_DOWN, STEP_DELETE, STEP_DELETE, STEP_PAGE, STEP_DELETE_STICK,
                                               STEP_RESCAN, STEP_DELETE}));
     seed("rom_list", "walk-up", browser_input({STEP_OPEN, STEP_DOWN, STEP_OPEN, STEP_OPEN, STEP_OPEN}));
+    // Up to the folder that holds the start folder, where the harness must
+    // not delete or rescan (fuzz_rom_list_stays_inside checks it).
+    seed("rom_list", "walk-out", browser_input({STEP_OPEN, STEP_OPEN, STEP_DOWN, STEP_DOWN, STEP_DELETE, STEP_RESCAN,
+                                                STEP_DOWN, STEP_DELETE_STICK, STEP_RESCAN}));
     seed("rom_list", "deep", browser_input({STEP_UP, STEP_OPEN, STEP_OPEN, STEP_OPEN}));
     seed("rom_list", "option-menu", browser_input({STEP_PAGE, STEP_OPEN, STEP_DOWN, STEP_A, STEP_OPEN,
                                                    STEP_DEFAULTS, STEP_START, STEP_UP, STEP_OPEN}));
