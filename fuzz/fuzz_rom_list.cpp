@@ -47,6 +47,11 @@
 namespace fs = std::filesystem;
 
 constexpr uint32_t BUTTON_DIRECTIONS_REGISTER = 0x1198;  // read first by every button read
+constexpr uint32_t TIMER_REGISTER = 0xA00;                // read over and over by every wait
+// Each read of the timer moves the virtual clock on by this much, so that the
+// menus' waits (50 ms a frame, a rescan's steps) take a few reads each
+// instead of one for every microsecond; the waits are not what is fuzzed.
+constexpr uint64_t TIMER_READ_NS = 1000000;
 constexpr HwButtons KEYS_TO_LEAVE = HW_BUTTON_SELECT | HW_BUTTON_START;
 
 // The keys of one step. B, which opens a folder, is never pressed with the
@@ -120,6 +125,11 @@ static uint16_t read16_with_keys(volatile void* window, uint32_t offset) {
     return host_platform()->reg_read16(window, offset);
 }
 
+static uint32_t read32_with_quick_waits(volatile void* window, uint32_t offset) {
+    if (offset == TIMER_REGISTER) host_clock_advance(TIMER_READ_NS);
+    return host_platform()->reg_read32(window, offset);
+}
+
 static void write_bytes(const std::string& path, const std::vector<uint8_t>& bytes) {
     if (!fuzz_write_file(path.c_str(), bytes.data(), bytes.size())) fuzz_harness_fault("cannot build the ROM directory");
 }
@@ -174,6 +184,7 @@ static std::vector<uint8_t> read_all(const std::string& path) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     platform = *host_platform();
     platform.reg_read16 = read16_with_keys;
+    platform.reg_read32 = read32_with_quick_waits;
     fuzz_handheld_start(&platform);
     // Only a fresh folder of the harness's own, made in the temporary folder.
     char real[PATH_MAX];
