@@ -96,14 +96,19 @@ static Bytes cartridge_input(const CartridgeSeed& s, uint8_t pages, const Bytes&
     return input;
 }
 
+static Bytes zip_of(const char* cart, const char* member);
+
 static void cartridge_seeds() {
     const uint16_t first_quirk = uint16_t(rom_db_count);
+    uint16_t sms_mode = 0;  // a Game Gear title that runs as a Master System
+    while (sms_mode < rom_db_count && !rom_db[sms_mode].sms_mode) sms_mode++;
     const CartridgeSeed seeds[] = {
         {"demo", "demo", 0, 0},
         {"demo", "demo-gg-fm-a-pal", 0x08 | 1 << 5 | 0x80, 0},
         {"demo", "demo-fm-b-copier-header", 0x10 | 2 << 5, 0},
         {"demo", "demo-known-title", 0, 2, 0},
         {"demo", "demo-gg-known-title", 0x08, 2, 1},
+        {"demo", "demo-gg-as-master-system", 0x08, 2, sms_mode},
         {"irq_counts", "irq_counts", 0, 0},
         {"mapper", "mapper", 0, 0},
         {"mapper", "mapper-none", 1, 0},
@@ -117,6 +122,7 @@ static void cartridge_seeds() {
     }
     seed("cartridge", "too-short", {0x00, 0x00, 0x00, 0x00, 0x00, 0xF3, 0xC3, 0x00, 0x00});
     seed("cartridge", "four-mb", cartridge_input({"demo", "", 0, 1}, 255, {0xF3, 0xC3, 0x00, 0x00}));
+    seed("cartridge", "zip", cartridge_input({"demo", "", 0, 0}, 0, zip_of("demo", "demo.sms")));
 }
 
 // Whole images, the file as given (no length in pages).
