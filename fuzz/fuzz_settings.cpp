@@ -2,8 +2,9 @@
 // the joystick slots checked against the joysticks open in this run), then
 // the demo cartridge started through game_start with those settings and
 // played for a few frames, as a Master System game and again as a Game Gear
-// game (a copy named ".gg"), whose screen is placed otherwise. Input: the
-// settings file.
+// game (a copy named ".gg"), whose screen is placed otherwise. Text goes over
+// the picture where the settings place it: a message over the Master System
+// game, the frame counter over the Game Gear game. Input: the settings file.
 //
 // The start folder's "marquees" holds pictures for the marquee a file names:
 // "picture.png", a whole 320 x 240 screen, shown behind the game; "small.png",
@@ -17,7 +18,9 @@
 #include <string>
 #include <vector>
 
+#include "frontend/osd.h"
 #include "frontend/run_state.h"
+#include "frontend/screen.h"
 #include "frontend/settings.h"
 #include "fuzz/fuzz_handheld.h"
 #include "fuzz/fuzz_support.h"
@@ -76,7 +79,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         settings_defaults();
         settings_default_keys(settings.players);
         if (!settings_file_read(SETTINGS_FILE, &settings, open_joysticks())) break;
+        const bool gg = demo == &demo_gg;
+        if (!gg) osd_message_set(OSD_SLOT_CHANGED);
+        fps_display_on = gg;
         fuzz_play(FRAMES);
+        fps_display_on = 0;
     }
     return 0;
 }
