@@ -16,7 +16,8 @@
 
 static const char* const variables[] = {"TOLVERN_HOST",         "TOLVERN_HOST_SPEED",   "TOLVERN_HOST_INPUT",
                                         "TOLVERN_HOST_SNAPSHOT", "TOLVERN_HOST_WAV",    "TOLVERN_HOST_BATTERY",
-                                        "TOLVERN_HOST_TIMEOUT_MS", "DISPLAY",           "WAYLAND_DISPLAY"};
+                                        "TOLVERN_HOST_TIMEOUT_MS", "TOLVERN_HOST_VERBOSE", "DISPLAY",
+                                        "WAYLAND_DISPLAY"};
 constexpr size_t VARIABLES = std::size(variables);
 
 // "NAME=VALUE" of each variable set for the current input; the environment

@@ -436,9 +436,15 @@ static void host_seeds() {
     seed_text("host_env", "all",
               "TOLVERN_HOST=headless\nTOLVERN_HOST_SPEED=2.5\nTOLVERN_HOST_INPUT=script.txt\n"
               "TOLVERN_HOST_SNAPSHOT=out\nTOLVERN_HOST_WAV=out/sound.wav\nTOLVERN_HOST_BATTERY=700\n"
-              "TOLVERN_HOST_TIMEOUT_MS=60000\n");
+              "TOLVERN_HOST_TIMEOUT_MS=60000\nTOLVERN_HOST_VERBOSE=1\n");
     seed_text("host_env", "window", "DISPLAY=:0\nTOLVERN_HOST=window\nTOLVERN_HOST_SPEED=0\n");
     seed_text("host_env", "refused", "TOLVERN_HOST_BATTERY=1e9\n");
+    for (const char* refused : {"TOLVERN_HOST=tv", "TOLVERN_HOST_SPEED=-1", "TOLVERN_HOST_TIMEOUT_MS=0.5",
+                                "TOLVERN_HOST_VERBOSE=yes"}) {
+        std::string name = refused;
+        name = "refused-" + name.substr(0, name.find('='));
+        seed_text("host_env", name, std::string(refused) + "\n");
+    }
 }
 
 // The files as the program saves them, whole: a state of each demo game, and
