@@ -1,6 +1,7 @@
 #include "fuzz/fuzz_support.h"
 
 #include <unistd.h>
+#include <zlib.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -36,6 +37,33 @@ bool fuzz_write_file(const char* path, const uint8_t* data, size_t size) {
 }
 
 void fuzz_remove_file(const char* path) { std::remove(path); }
+
+// The CRC register's four steps are worked back from the target (the top
+// byte of each table entry is unique), then the bytes that take the register
+// through them are found going forward.
+void fuzz_force_crc32(uint8_t* data, size_t size, uint32_t target) {
+    static uint32_t table[256];
+    if (table[1] == 0)
+        for (uint32_t i = 0; i < 256; i++) {
+            uint32_t c = i;
+            for (int bit = 0; bit < 8; bit++) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            table[i] = c;
+        }
+    uint8_t steps[4];
+    uint32_t state = ~target;
+    for (int j = 3; j >= 0; j--) {
+        int entry = 0;
+        while ((table[entry] >> 24) != (state >> 24)) entry++;
+        steps[j] = uint8_t(entry);
+        state = (state ^ table[entry]) << 8;
+    }
+    uint32_t reg = ~uint32_t(crc32(0L, data, uInt(size - 4)));
+    for (int j = 0; j < 4; j++) {
+        data[size - 4 + j] = uint8_t((reg ^ steps[j]) & 0xff);
+        reg = (reg >> 8) ^ table[steps[j]];
+    }
+    if (uint32_t(crc32(0L, data, uInt(size))) != target) fuzz_harness_fault("the CRC-32 was not forced");
+}
 
 std::string fuzz_testrom(const char* name) {
     const std::string path = std::string(TOLVERN_TESTROM_DIR) + "/" + name + ".sms";

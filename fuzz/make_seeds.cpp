@@ -4,7 +4,8 @@
 // the fuzzer grows the rest. Run by the fuzz_seeds target:
 //   make_seeds CORPUS_FOLDER
 // With --whole, only the seeds too large to keep in the tree, for a fuzzing
-// run's own corpus (scripts/fuzz): whole save states and a whole battery file.
+// run's own corpus (scripts/fuzz): whole save states, a whole battery file and
+// whole cartridge images.
 //   make_seeds --whole CORPUS_FOLDER
 #include <linux/joystick.h>
 #include <png.h>
@@ -26,12 +27,15 @@
 #include "fuzz/state_overlay.h"
 #include "machine/machine.h"
 #include "machine/rom.h"
+#include "machine/romdb.h"
 #include "machine/state.h"
 #include "tests/tools/headless_machine.h"
 
 namespace fs = std::filesystem;
 
 using Bytes = std::vector<uint8_t>;
+
+constexpr size_t PAGE_BYTES = 16384;
 
 static fs::path corpus;
 
@@ -70,30 +74,61 @@ static Bytes leading_part(Bytes bytes) {
     return without_trailing_zeros(bytes);
 }
 
-// The cartridge harness pads its image to whole 16 KB pages: the seed is a
-// cartridge's program, the leading part of its first page.
+// The cartridge harness lays its image at the start of whole 16 KB pages:
+// the seed is a cartridge's program, the leading part of its first page,
+// after the choices (fuzz_cartridge.cpp) and the cartridge's length in pages.
+struct CartridgeSeed {
+    const char* cart;
+    const char* name;
+    uint8_t choices;
+    uint8_t extras;       // byte 2
+    uint16_t title = 0;   // bytes 3-4
+};
+
+static Bytes cartridge_input(const CartridgeSeed& s, uint8_t pages, const Bytes& image) {
+    Bytes input(5 + image.size());
+    input[0] = s.choices;
+    input[1] = pages;
+    input[2] = s.extras;
+    input[3] = uint8_t(s.title);
+    input[4] = uint8_t(s.title >> 8);
+    std::copy(image.begin(), image.end(), input.begin() + 5);
+    return input;
+}
+
+static Bytes zip_of(const char* cart, const char* member);
+
 static void cartridge_seeds() {
-    const struct {
-        const char* cart;
-        const char* name;
-        uint8_t choices;
-    } seeds[] = {
-        {"demo", "demo", 0x10},
-        {"demo", "demo-gg-fm-a-pal", 0x10 | 0x08 | 1 << 5 | 0x80},
-        {"demo", "demo-fm-b", 0x10 | 2 << 5},
-        {"irq_counts", "irq_counts", 0x10},
-        {"mapper", "mapper", 0x10},
-        {"mapper", "mapper-none", 0x10 | 1},
-        {"mapper", "mapper-codemasters", 0x10 | 3},
-        {"mapper", "mapper-korean", 0x10 | 4},
-        {"padlog", "padlog", 0x10},
+    const uint16_t first_quirk = uint16_t(rom_db_count);
+    uint16_t sms_mode = 0;  // a Game Gear title that runs as a Master System
+    while (sms_mode < rom_db_count && !rom_db[sms_mode].sms_mode) sms_mode++;
+    const CartridgeSeed seeds[] = {
+        {"demo", "demo", 0, 0},
+        {"demo", "demo-gg-fm-a-pal", 0x08 | 1 << 5 | 0x80, 0},
+        {"demo", "demo-fm-b-copier-header", 0x10 | 2 << 5, 0},
+        {"demo", "demo-known-title", 0, 2, 0},
+        {"demo", "demo-gg-known-title", 0x08, 2, 1},
+        {"demo", "demo-gg-as-master-system", 0x08, 2, sms_mode},
+        {"irq_counts", "irq_counts", 0, 0},
+        {"mapper", "mapper", 0, 0},
+        {"mapper", "mapper-none", 1, 0},
+        {"mapper", "mapper-codemasters-quirk", 0, 2, first_quirk},
+        {"mapper", "mapper-korean", 4, 0},
+        {"padlog", "padlog", 0, 0},
     };
-    for (const auto& s : seeds) {
-        Bytes image = leading_part(read_all(fuzz_testrom(s.cart)));
-        image.insert(image.begin(), s.choices);
-        seed("cartridge", s.name, image);
+    for (const CartridgeSeed& s : seeds) {
+        const Bytes whole = read_all(fuzz_testrom(s.cart));
+        seed("cartridge", s.name, cartridge_input(s, uint8_t(whole.size() / PAGE_BYTES), leading_part(whole)));
     }
-    seed("cartridge", "too-short", {0x00, 0xF3, 0xC3, 0x00, 0x00});
+    seed("cartridge", "too-short", {0x00, 0x00, 0x00, 0x00, 0x00, 0xF3, 0xC3, 0x00, 0x00});
+    seed("cartridge", "four-mb", cartridge_input({"demo", "", 0, 1}, 255, {0xF3, 0xC3, 0x00, 0x00}));
+    seed("cartridge", "zip", cartridge_input({"demo", "", 0, 0}, 0, zip_of("demo", "demo.sms")));
+}
+
+// Whole images, the file as given (no length in pages).
+static void whole_cartridge_seeds() {
+    for (const char* cart : {"demo", "irq_counts", "mapper", "padlog"})
+        seed("cartridge", std::string("whole-") + cart, cartridge_input({cart, "", 0, 0}, 0, read_all(fuzz_testrom(cart))));
 }
 
 static Bytes zip_of(const char* cart, const char* member) {
@@ -186,6 +221,12 @@ static void settings_seeds() {
     marquee.fm_chip = 1;
     std::snprintf(marquee.marquee_path, sizeof marquee.marquee_path, "marquees/picture.png");
     seed("settings", "marquee", settings_file(marquee));
+    // The marquees the harness keeps besides "picture.png": a picture of
+    // another size and one cut short.
+    for (const char* other : {"small", "broken"}) {
+        std::snprintf(marquee.marquee_path, sizeof marquee.marquee_path, "marquees/%s.png", other);
+        seed("settings", std::string("marquee-") + other, settings_file(marquee));
+    }
     Bytes cut = settings_file(defaults);
     cut.resize(100);
     seed("settings", "short", cut);
@@ -277,23 +318,51 @@ static void bmp_seeds() {
     seed("bmp", "true-colour", bmp_of(3, 2, 24, colours, {}, 40));
 }
 
-// The cache the browser writes for a ROM directory like the harness's: "..",
-// a folder, the demo cartridge; once as scanned, once with the CRC a rescan
-// fills in.
+// The rom_list harness's steps before the cache (fuzz_rom_list.cpp): the
+// low four bits of each pick the keys.
+enum BrowserStep : uint8_t {
+    STEP_DOWN = 0, STEP_UP = 1, STEP_PAGE = 2, STEP_OPEN = 4, STEP_RESCAN = 5, STEP_DELETE = 6,
+    STEP_DELETE_STICK = 7, STEP_REMEMBER = 8, STEP_START = 9, STEP_A = 11, STEP_DEFAULTS = 15,
+};
+
+static Bytes browser_input(const Bytes& steps, const Bytes& cache = {}) {
+    Bytes input = {static_cast<uint8_t>(steps.size())};
+    input.insert(input.end(), steps.begin(), steps.end());
+    input.insert(input.end(), cache.begin(), cache.end());
+    return input;
+}
+
+// The browser on the harness's ROM directory: scanned, then rescanned,
+// remembered, entries deleted, folders opened up and down, a file opened in
+// the option menu; and with the cache the browser writes for a directory of
+// "..", a folder and the demo cartridge, once as scanned, once with the CRC a
+// rescan fills in, once cut short.
 static void rom_list_seeds() {
+    seed("rom_list", "rescan-remember", browser_input({STEP_RESCAN, STEP_DOWN, STEP_REMEMBER}));
+    seed("rom_list", "delete", browser_input({STEP_DOWN, STEP_DELETE, STEP_DELETE, STEP_PAGE, STEP_DELETE_STICK,
+                                              STEP_RESCAN, STEP_DELETE}));
+    seed("rom_list", "walk-up", browser_input({STEP_OPEN, STEP_DOWN, STEP_OPEN, STEP_OPEN, STEP_OPEN}));
+    // Up to the folder that holds the start folder, where the harness must
+    // not delete or rescan (fuzz_rom_list_stays_inside checks it).
+    seed("rom_list", "walk-out", browser_input({STEP_OPEN, STEP_OPEN, STEP_DOWN, STEP_DOWN, STEP_DELETE, STEP_RESCAN,
+                                                STEP_DOWN, STEP_DELETE_STICK, STEP_RESCAN}));
+    seed("rom_list", "deep", browser_input({STEP_UP, STEP_OPEN, STEP_OPEN, STEP_OPEN}));
+    seed("rom_list", "option-menu", browser_input({STEP_PAGE, STEP_OPEN, STEP_DOWN, STEP_A, STEP_OPEN,
+                                                   STEP_DEFAULTS, STEP_START, STEP_UP, STEP_OPEN}));
+
     fs::create_directories("roms/games");
     fs::copy_file(fuzz_testrom("demo"), "roms/demo.sms", fs::copy_options::overwrite_existing);
     RomList list{};
     if (!rom_list_scan("roms", &list)) fuzz_harness_fault("cannot list the ROM directory");
     Bytes cache(list.count * ROM_LIST_ENTRY_BYTES);
     rom_list_encode(list, cache.data());
-    seed("rom_list", "scanned", cache);
+    seed("rom_list", "scanned", browser_input({STEP_DOWN, STEP_PAGE, STEP_OPEN}, cache));
     for (int i = 0; i < list.count; i++)
         if (list.entries[i].kind == ROM_ENTRY_FILE) list.entries[i].crc = file_crc32("roms/demo.sms");
     rom_list_encode(list, cache.data());
-    seed("rom_list", "rescanned", cache);
+    seed("rom_list", "rescanned", browser_input({STEP_DOWN, STEP_OPEN, STEP_UP, STEP_OPEN, STEP_DELETE}, cache));
     cache.resize(ROM_LIST_ENTRY_BYTES + 10);
-    seed("rom_list", "cut", cache);
+    seed("rom_list", "cut", browser_input({STEP_DOWN, STEP_DOWN, STEP_OPEN}, cache));
     rom_list_release(&list);
     fs::remove_all("roms");
 }
@@ -336,6 +405,21 @@ static void option_seeds() {
     seed_text("options", "case-and-last", "--SndRate\n22050\n--Speed");
 }
 
+// "tolvern.cfg" as the browser writes it (the ROM directory's path, no line
+// end) and as a person might: lines, spaces, a path too long, names of what
+// the harness's start folder holds that is no folder.
+static void tolvern_cfg_seeds() {
+    seed_text("tolvern_cfg", "written", "/tmp/roms/games");
+    seed_text("tolvern_cfg", "relative-lines", "roms/games\nsecond line\n");
+    seed_text("tolvern_cfg", "spaces", "  \t linked  games\r\n");
+    seed_text("tolvern_cfg", "long-folder", std::string(200, 'd'));
+    seed_text("tolvern_cfg", "too-long", "roms/" + std::string(300, 'x'));
+    seed_text("tolvern_cfg", "not-folders", "fifo\n");
+    seed_text("tolvern_cfg", "device", "device");
+    seed_text("tolvern_cfg", "deep", "deep");
+    seed_text("tolvern_cfg", "missing", "no such folder");
+}
+
 // Scripts as host/README.md gives them.
 static void host_seeds() {
     seed_text("host_script", "readme",
@@ -352,13 +436,19 @@ static void host_seeds() {
     seed_text("host_env", "all",
               "TOLVERN_HOST=headless\nTOLVERN_HOST_SPEED=2.5\nTOLVERN_HOST_INPUT=script.txt\n"
               "TOLVERN_HOST_SNAPSHOT=out\nTOLVERN_HOST_WAV=out/sound.wav\nTOLVERN_HOST_BATTERY=700\n"
-              "TOLVERN_HOST_TIMEOUT_MS=60000\n");
+              "TOLVERN_HOST_TIMEOUT_MS=60000\nTOLVERN_HOST_VERBOSE=1\n");
     seed_text("host_env", "window", "DISPLAY=:0\nTOLVERN_HOST=window\nTOLVERN_HOST_SPEED=0\n");
     seed_text("host_env", "refused", "TOLVERN_HOST_BATTERY=1e9\n");
+    for (const char* refused : {"TOLVERN_HOST=tv", "TOLVERN_HOST_SPEED=-1", "TOLVERN_HOST_TIMEOUT_MS=0.5",
+                                "TOLVERN_HOST_VERBOSE=yes"}) {
+        std::string name = refused;
+        name = "refused-" + name.substr(0, name.find('='));
+        seed_text("host_env", name, std::string(refused) + "\n");
+    }
 }
 
 // The files as the program saves them, whole: a state of each demo game, and
-// the mapper cartridge's battery RAM.
+// the mapper cartridge's battery RAM; and the tests' cartridges, whole.
 static void whole_seeds() {
     for (int game = 0; game < FUZZ_DEMO_GAMES; game++) {
         if (!fuzz_start_demo(game)) fuzz_harness_fault("the demo cartridge does not load");
@@ -373,6 +463,7 @@ static void whole_seeds() {
     machine_power_off();
     machine_shutdown();
     seed("battery", "whole", read_all("saves/mapper.sram"));
+    whole_cartridge_seeds();
 }
 
 int main(int argc, char** argv) {
@@ -400,6 +491,7 @@ int main(int argc, char** argv) {
     rom_list_seeds();
     joystick_seeds();
     option_seeds();
+    tolvern_cfg_seeds();
     host_seeds();
     return 0;
 }
