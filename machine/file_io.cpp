@@ -84,8 +84,25 @@ FILE* file_open_regular(const char* path, FileReadResult* why) {
 
 namespace {
 
+// The temporary file, new or left by an earlier run. Anything else in its
+// place (a FIFO, a device, a link) is refused with EEXIST: opening a FIFO
+// for writing would wait for a reader for ever, and a device or a link
+// would take the data elsewhere. Non-blocking for the moment between the
+// look and the open; a regular file's writes do not block anyway.
 int create_file(const char* path) {
-    return open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    struct stat info;
+    if (lstat(path, &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
+        errno = EEXIST;
+        return -1;
+    }
+    int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW, 0666);
+    if (fd < 0) return -1;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        errno = EEXIST;
+        return -1;
+    }
+    return fd;
 }
 long write_file(int fd, const void* data, size_t size) {
     return static_cast<long>(write(fd, data, size));
@@ -154,6 +171,7 @@ int file_write_replace(const char* path, const uint8_t* data, size_t size) {
         return write_failed(ENAMETOOLONG, "%s.tmp is longer than %zu characters", path,
                             sizeof temp - 1);
     int fd = file_write_calls.create(temp);
+    if (fd < 0 && errno == EEXIST) return write_failed(EEXIST, "%s is in the way: it is not a regular file", temp);
     if (fd < 0) return write_failed(errno, "%s cannot be created", temp);
     // The data reaches storage before the rename: after a power cut the name
     // then holds either the old file or the whole new one, never an empty one.

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -194,6 +196,36 @@ TEST_F(FileWrite, WhatIsInTheWayIsNamed) {
         << file_write_fault();
     EXPECT_FALSE(fs::exists("saves/game.st0.tmp"));
     EXPECT_EQ(read_file("saves/game.st0/keep"), OLD);
+}
+
+// A FIFO, a link to a device or a link to another file where the temporary
+// file goes: refused at once (a FIFO would wait for a reader for ever), the
+// old file and what the link points at untouched, the thing left in place.
+TEST_F(FileWrite, SomethingOtherThanAFileAtTheTemporaryNameIsRefusedAtOnce) {
+    file_write_calls = recorder.system;
+    write_file("outside", OLD);
+    const struct {
+        const char* name;
+        void (*make)();
+    } cases[] = {
+        {"a FIFO", [] { ASSERT_EQ(mkfifo("saves/game.st0.tmp", 0600), 0); }},
+        {"a link to a device", [] { fs::create_symlink("/dev/null", "saves/game.st0.tmp"); }},
+        {"a link to a file", [] { fs::create_symlink(fs::absolute("outside"), "saves/game.st0.tmp"); }},
+        {"a dangling link", [] { fs::create_symlink(fs::absolute("nowhere"), "saves/game.st0.tmp"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_file("saves/game.st0", OLD);
+        c.make();
+        EXPECT_EQ(file_write_replace("saves/game.st0", NEW.data(), NEW.size()), 0);
+        EXPECT_EQ(errno, EEXIST);
+        EXPECT_STREQ(file_write_fault(), "saves/game.st0.tmp is in the way: it is not a regular file: File exists");
+        EXPECT_EQ(read_file("saves/game.st0"), OLD);
+        EXPECT_EQ(read_file("outside"), OLD);
+        EXPECT_FALSE(fs::exists("nowhere"));
+        EXPECT_TRUE(fs::is_symlink("saves/game.st0.tmp") || fs::is_fifo("saves/game.st0.tmp"));
+        fs::remove("saves/game.st0.tmp");
+    }
 }
 
 } // namespace
