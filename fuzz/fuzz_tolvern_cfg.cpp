@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -61,13 +62,37 @@ static void read_config() {
     return_to_start_folder();
 }
 
+constexpr int DEEP_LEVELS = 16;
+
+static std::string deep_name(int level) { return std::string(254, static_cast<char>('e' + level % 4)); }
+
+// The nest is deeper than a path can name, so it is taken down a folder at a
+// time before the start folder goes.
+static void remove_deep_folders() {
+    if (chdir(start_folder.c_str()) != 0) return;
+    int entered = 0;
+    while (entered < DEEP_LEVELS && chdir(deep_name(entered).c_str()) == 0) entered++;
+    for (int level = entered - 1; level >= 0; level--)
+        if (chdir("..") != 0 || rmdir(deep_name(level).c_str()) != 0) return;
+}
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz_enter_start_folder();
     start_folder = fs::current_path().string();
     fs::create_directories("roms/games");
-    const std::string long_folder(200, 'd');
-    fs::create_directories(long_folder + "/" + std::string(100, 'e'));
-    fs::create_directory_symlink(long_folder + "/" + std::string(100, 'e'), "deep");
+    fs::create_directory(std::string(200, 'd'));
+    // "deep" leads to a folder whose path is longer than rom_dir holds: 16
+    // nested names of 254 characters, made one at a time (no system call
+    // takes the whole path); the link's 4,079 characters still fit one.
+    std::string deep_target;
+    for (int level = 0; level < DEEP_LEVELS; level++) {
+        const std::string name = deep_name(level);
+        if (mkdir(name.c_str(), 0700) != 0 || chdir(name.c_str()) != 0) fuzz_harness_fault("cannot nest folders");
+        deep_target += (level == 0 ? "" : "/") + name;
+    }
+    return_to_start_folder();
+    std::atexit(remove_deep_folders);
+    fs::create_directory_symlink(deep_target, "deep");
     fuzz_write_file("plain", nullptr, 0);
     if (mkfifo("fifo", 0600) != 0) fuzz_harness_fault("cannot make a FIFO");
     fs::create_directory_symlink("roms", "linked");

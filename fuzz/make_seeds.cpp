@@ -413,7 +413,7 @@ static void tolvern_cfg_seeds() {
     seed_text("tolvern_cfg", "relative-lines", "roms/games\nsecond line\n");
     seed_text("tolvern_cfg", "spaces", "  \t linked  games\r\n");
     seed_text("tolvern_cfg", "long-folder", std::string(200, 'd'));
-    seed_text("tolvern_cfg", "too-long", "roms/" + std::string(300, 'x'));
+    seed_text("tolvern_cfg", "too-long", "roms/" + std::string(5000, 'x'));
     seed_text("tolvern_cfg", "not-folders", "fifo\n");
     seed_text("tolvern_cfg", "device", "device");
     seed_text("tolvern_cfg", "deep", "deep");
