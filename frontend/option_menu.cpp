@@ -34,7 +34,7 @@ struct OptionMenuState {
     char path[ROM_PATH_BYTES];  // the chosen file in rom_dir
     int region_index;           // export_region x 2 + pal, kept while the menu is open
     int cursor_y;
-    int defaults_fault_said;  // the save-defaults keys are held and their failure is on stderr
+    bool defaults_fault_said;  // the save-defaults keys are held and their failure is on stderr
     // The game's settings as play was chosen, kept for its file until the
     // image is known to load.
     bool settings_pending;
@@ -176,17 +176,20 @@ static void load_game_settings(const MenuSession& session) {
         settings = session.defaults;
 }
 
-static void write_settings(const char* path, const Settings& written) {
-    if (!settings_file_write(path, written))
-        std::fprintf(stderr, "tolvern: the settings cannot be written to %s: %s\n", path, file_write_fault());
+// False, with a line on stderr, when the file cannot be written.
+static bool write_settings(const char* path, const Settings& written) {
+    if (settings_file_write(path, written)) return true;
+    std::fprintf(stderr, "tolvern: the settings cannot be written to %s: %s\n", path, file_write_fault());
+    return false;
 }
 
 // The save-defaults keys write the file at every frame they are held; a
 // failure is said once for the press.
 static void write_defaults() {
-    if (settings_file_write(DEFAULTS_FILE, settings) || option_state.defaults_fault_said) return;
-    std::fprintf(stderr, "tolvern: the settings cannot be written to %s: %s\n", DEFAULTS_FILE, file_write_fault());
-    option_state.defaults_fault_said = 1;
+    if (option_state.defaults_fault_said)
+        settings_file_write(DEFAULTS_FILE, settings);
+    else
+        option_state.defaults_fault_said = !write_settings(DEFAULTS_FILE, settings);
 }
 
 static void draw(const uint8_t* font) {
@@ -253,7 +256,7 @@ OptionMenuResult option_menu(MenuSession* session, const char* name) {
         if (!keys.joy_button1) session->joy_back_latch = 0;
         const bool ready = session->key_delay == 0;
         const bool save_defaults = keys.held_any(HW_BUTTON_STICK | HW_BUTTON_L) && keys.held(HW_BUTTON_Y);
-        if (!save_defaults) option_state.defaults_fault_said = 0;
+        if (!save_defaults) option_state.defaults_fault_said = false;
         if (ready) {
             if ((keys.moves(MENU_MOVE_UP) && !keys.held_any(MENU_LEFT_RIGHT)) || keys.moves(MENU_MOVE_JOY_UP))
                 option_state.cursor_y = option_cursor_step(option_state.cursor_y, -1);
